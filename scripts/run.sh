@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds trevik and runs the trading program (the simulated brokerage is the default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/release -j "$(nproc)" --target trevik
+exec build/release/apps/trevik "$@"

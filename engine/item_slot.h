@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+namespace trevik {
+
+inline constexpr int kItemSlotCount = 5;  // only slot 0 is traded
+inline constexpr int kItemCodeLength = 8;
+
+// Position phases of a slot.
+inline constexpr std::int32_t kPhaseNone = 0;  // before item initialisation
+inline constexpr std::int32_t kPhaseFlat = 1;
+inline constexpr std::int32_t kPhaseEntryOrdered = 2;
+inline constexpr std::int32_t kPhaseHeldNoQuantity = 3;
+inline constexpr std::int32_t kPhaseHeld = 6;
+
+// Side codes.
+inline constexpr std::int32_t kSideNone = 0;
+inline constexpr std::int32_t kSideSell = 1;
+inline constexpr std::int32_t kSideBuy = 2;
+
+// Identity of the item in a slot.
+struct ItemIdentity {
+  char item_code[kItemCodeLength + 1];  // left-aligned, at most 8 characters
+  char currency[4];                     // "USD"
+  char business_date[9];                // YYYYMMDD of the last quote answer
+  bool master_found;                    // the item master file knows the item
+};
+
+// Constants of the instrument from the item master file (tick value from the brokerage).
+struct InstrumentConstants {
+  double tick_size;
+  double tick_value;  // dollars per tick per contract
+  std::int32_t price_decimals;
+  std::int32_t price_display_code;  // 32: prices shown in 32nds
+  double fee_per_contract;          // dollars per contract per side
+};
+
+// The last trade of the item, written by the quote answer and the quote feed.
+struct Quote {
+  double price;
+  char trade_date[9];  // YYYYMMDD
+  char trade_time[7];  // HHMMSS
+};
+
+// The position as the brokerage reports it.
+struct PositionSummary {
+  std::int32_t side;      // kSide*
+  std::int32_t quantity;  // negative: the brokerage holds a position in another item
+  double average_price;
+  double eval_profit;  // dollars
+  double eval_profit_percent;
+  double notional;  // quantity × price
+  std::int32_t orderable_quantity;
+};
+
+// Orders of the slot: the last notice, pending sets and the times of the last decisions.
+struct OrderTracking {
+  char order_number[16];  // of the last order notice
+  std::int32_t order_side;
+  std::int32_t order_quantity;
+  double order_price;
+  double fill_price;
+  std::int32_t fill_quantity;
+  std::int32_t fill_side;
+  std::int32_t pending_entry_set;  // 0 when none
+  std::int32_t pending_exit_set;   // 0 when none
+  std::int32_t liquidation_mode;   // 0 none, 1 partial, 2 full, 3 and 4 entry cancel
+  std::int32_t last_exit_reason;
+  std::int32_t position_phase;     // kPhase*
+  std::int64_t entry_signal_time;  // seconds since 1970
+  std::int64_t trend_change_time;
+  std::int64_t exit_signal_time;
+  std::int64_t exit_time;
+  char entry_time_text[15];  // entry time of the first open set, for display
+  bool positions_requested;  // open positions asked for since the last answer
+  bool orderable_requested;  // orderable quantity asked for and not yet answered
+};
+
+// Highest and lowest price since the trend state last turned.
+struct TrendExtremes {
+  double high;
+  double low;
+};
+
+// One item of the engine. The block of slots is allocated once, zero-filled, so every member
+// must be trivially zero-initialisable.
+struct ItemSlot {
+  ItemIdentity identity;
+  InstrumentConstants instrument;
+  Quote quote;
+  PositionSummary position;
+  OrderTracking orders;
+  bool ready;             // item initialised, the state function may trade it
+  std::int32_t near_end;  // 0, 1 or 2 before the window end
+  TrendExtremes trend_extremes;
+};
+
+static_assert(std::is_trivially_default_constructible_v<ItemSlot>);
+static_assert(std::is_trivially_copyable_v<ItemSlot>);
+
+}  // namespace trevik

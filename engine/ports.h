@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace trevik {
+
+// The operations the engine calls on the main window. Every call happens on the engine's
+// thread, inside the handling of one event.
+class DisplayPort {
+ public:
+  virtual ~DisplayPort() = default;
+
+  // One run-log line for the run-log list (the engine writes the day's file itself).
+  virtual void WriteRunLog(std::string_view text) = 0;
+  // Rewrites the status row of an item slot.
+  virtual void RefreshStatusRow(int slot) = 0;
+  // The trading state the window shows on its status row and buttons.
+  virtual void SetTradingState(std::int32_t code) = 0;
+  virtual std::int32_t GetTradingState() const = 0;
+  virtual void EnableTradingButtons(bool on) = 0;
+  // A message box with an OK button. It may keep other events flowing while it is open.
+  virtual void ShowMessage(std::string_view text) = 0;
+  virtual void PlaySoundCode(int code) = 0;
+
+  // Refreshes.
+  virtual void ResetDisplays() = 0;                // clear rows and panels before a start-up
+  virtual void ShowClock() = 0;                    // the engine clock changed
+  virtual void ShowAccountNumber() = 0;            // the account number is known
+  virtual void RefreshAccountPanel(int slot) = 0;  // account figures and sets
+  virtual void RefreshQuote(int slot) = 0;         // price, date and time of the last trade
+  virtual void RefreshChart(int slot) = 0;         // series, lines and indicators
+  virtual void RefreshSettingsDisplay() = 0;       // the settings panel shows the engine's values
+  virtual void RefreshEntryExitPanel(int slot) = 0;
+  virtual void ClearManualStopLoss() = 0;
+
+  // Messages and timers of the main window.
+  virtual void PostExitWhenFlat() = 0;    // message 2533: the program ends
+  virtual void PostDayGoalReached() = 0;  // message 2535: the day-goal dialog
+  virtual void StartReserveRestartTimer(std::int32_t milliseconds) = 0;  // timer 2930
+};
+
+// The brokerage link as the engine sees it: numbered request windows that take two integers.
+class RequestPort {
+ public:
+  virtual ~RequestPort() = default;
+  // Message 2525 to request window `window`; the engine never waits for the answer.
+  virtual void PostRequest(std::int32_t window, std::int64_t wparam, std::int64_t lparam) = 0;
+  // Message 2527 to request window 8 (quote feed) or 14 (order notices).
+  virtual void StopRealTime(std::int32_t window) = 0;
+  // Ends the request side at shutdown: no request is sent after this returns, and it returns
+  // after a bounded wait.
+  virtual void Close() = 0;
+};
+
+// Local time broken down into its fields (month 1-12, day 1-31).
+struct LocalTime {
+  int year;
+  int month;
+  int day;
+  int hour;
+  int minute;
+  int second;
+};
+
+// Time and the 1-second timer. The engine never reads the wall clock and never sleeps: in a
+// test or a backtest the clock is the simulated market's.
+class ClockPort {
+ public:
+  virtual ~ClockPort() = default;
+  virtual LocalTime Now() const = 0;
+  virtual std::int64_t EpochSeconds() const = 0;
+  // A periodic event 1 every second until stopped.
+  virtual void StartSecondTimer() = 0;
+  virtual void StopSecondTimer() = 0;
+  // Ends the program: the loop stops after the event being handled.
+  virtual void Quit() = 0;
+};
+
+}  // namespace trevik

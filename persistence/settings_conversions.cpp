@@ -1,11 +1,12 @@
 #include "persistence/settings_conversions.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <system_error>
+
+#include "persistence/formatting.h"
 
 namespace trevik {
 namespace {
@@ -106,11 +107,7 @@ std::int32_t ReadWon(std::string_view text) {
 }
 
 std::string ShowFee(std::int32_t hundredths) {
-  std::array<char, 64> buffer{};
-  const double dollars = static_cast<double>(hundredths) * 0.01;
-  const std::to_chars_result result = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                                    dollars, std::chars_format::fixed, 2);
-  return std::string(buffer.data(), result.ptr);
+  return FormatDecimals(static_cast<double>(hundredths) * 0.01, 2);
 }
 
 std::int32_t ReadFee(std::string_view text) {

@@ -1,0 +1,157 @@
+#include "persistence/settings_conversions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace trevik {
+namespace {
+
+struct TextCase {
+  std::string_view text;
+  std::int32_t value;
+};
+
+TEST(SettingsConversions, EditTextsReadAsLeadingInteger) {
+  const TextCase cases[] = {
+      {"42", 42},
+      {"  17 ticks", 17},
+      {"-35", -35},
+      {"+8", 8},
+      {"12.9", 12},
+      {"abc", 0},
+      {"", 0},
+      {"-", 0},
+      {" - 5", 0},
+      {"x5", 0},
+      {"2147483647", 2147483647},
+      {"99999999999999999999", 2147483647},
+      {"-99999999999999999999", -2147483647 - 1},
+  };
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(ReadInteger(c.text), c.value) << "\"" << c.text << "\"";
+  }
+  EXPECT_EQ(ShowInteger(-35), "-35");
+  EXPECT_EQ(ShowInteger(0), "0");
+}
+
+TEST(SettingsConversions, WonKeysAreEditedInTenThousands) {
+  const struct {
+    std::int32_t stored;
+    std::string_view shown;
+  } shown_cases[] = {
+      {250, "0"},  // the default day loss limit shows as 0
+      {230, "0"},  // and so does the default day profit goal
+      {500000, "50"}, {259999, "25"}, {-250000, "-25"},
+  };
+  for (const auto& c : shown_cases) {
+    EXPECT_EQ(ShowWon(c.stored), c.shown) << c.stored;
+  }
+  const TextCase read_cases[] = {
+      {"25", 250000}, {"0", 0},  // so applying an unchanged panel stores 0 for the default 250
+      {"50", 500000}, {"-3", -30000}, {"x", 0}, {"999999", 2147483647},
+  };
+  for (const TextCase& c : read_cases) {
+    EXPECT_EQ(ReadWon(c.text), c.value) << "\"" << c.text << "\"";
+  }
+  EXPECT_EQ(ReadWon(ShowWon(250)), 0);
+}
+
+TEST(SettingsConversions, FeesAreShownInDollarsAndReadTruncated) {
+  const struct {
+    std::int32_t stored;
+    std::string_view shown;
+  } shown_cases[] = {
+      {300, "3.00"}, {249, "2.49"}, {115, "1.15"}, {5, "0.05"}, {0, "0.00"},
+  };
+  for (const auto& c : shown_cases) {
+    EXPECT_EQ(ShowFee(c.stored), c.shown) << c.stored;
+  }
+  const TextCase read_cases[] = {
+      {"1.15", 114},  // 1.15 * 100 lies just below 115: truncation keeps 114
+      {"2.49", 249}, {"3", 300}, {"3.00", 300}, {" 2.5 dollars", 250}, {"0.009", 0}, {"-1.5", -150},
+      {"abc", 0},    {"", 0},    {".5", 50},    {"1e9", 2147483647},
+  };
+  for (const TextCase& c : read_cases) {
+    EXPECT_EQ(ReadFee(c.text), c.value) << "\"" << c.text << "\"";
+  }
+}
+
+TEST(SettingsConversions, LeadingRealIgnoresTrailingText) {
+  EXPECT_DOUBLE_EQ(ParseLeadingReal("2.75x"), 2.75);
+  EXPECT_DOUBLE_EQ(ParseLeadingReal("  -0.5"), -0.5);
+  EXPECT_DOUBLE_EQ(ParseLeadingReal("+4"), 4.0);
+  EXPECT_DOUBLE_EQ(ParseLeadingReal("+-4"), 0.0);
+  EXPECT_DOUBLE_EQ(ParseLeadingReal("."), 0.0);
+}
+
+TEST(SettingsConversions, CheckBoxes) {
+  EXPECT_TRUE(CheckedFromValue(230));  // day_profit_goal_use's default counts as on
+  EXPECT_TRUE(CheckedFromValue(1));
+  EXPECT_TRUE(CheckedFromValue(-1));
+  EXPECT_FALSE(CheckedFromValue(0));
+  EXPECT_EQ(ValueFromChecked(true), 1);
+  EXPECT_EQ(ValueFromChecked(false), 0);
+  // market_off_clear: the "hold over" box is checked when the key is 0.
+  EXPECT_TRUE(InvertedCheckedFromValue(0));
+  EXPECT_FALSE(InvertedCheckedFromValue(1));
+  EXPECT_EQ(ValueFromInvertedChecked(true), 0);
+  EXPECT_EQ(ValueFromInvertedChecked(false), 1);
+}
+
+struct ListCase {
+  const char* list_name;
+  ListMapping list;
+  std::int32_t index;
+  std::int32_t value;
+};
+
+TEST(SettingsConversions, ListIndexesMapBothWays) {
+  const ListCase cases[] = {
+      {"negative points", kNegativePointList, 0, 0},
+      {"negative points", kNegativePointList, 35, -35},
+      {"negative points", kNegativePointList, 45, -45},
+      {"negative points", kNegativePointList, 100, -100},
+      {"points", kPointList, 10, 10},
+      {"points", kPointList, 100, 100},
+      {"count", kCountList, 0, 1},
+      {"count", kCountList, 1, 2},
+      {"count", kCountList, 9, 10},
+      {"precision", kPrecisionList, 0, -2},
+      {"precision", kPrecisionList, 2, 0},
+      {"precision", kPrecisionList, 4, 2},
+      {"endure", kEndureList, 40, 40},
+      {"order price", kOrderPriceList, 52, 52},
+      {"hour", kHourList, 8, 8},
+      {"minute", kMinuteList, 59, 59},
+      {"plain 3", PlainList(3), 2, 2},
+  };
+  for (const ListCase& c : cases) {
+    EXPECT_EQ(ValueFromListIndex(c.list, c.index), c.value) << c.list_name << " " << c.index;
+    EXPECT_EQ(ListIndexFromValue(c.list, c.value), c.index) << c.list_name << " " << c.value;
+  }
+}
+
+TEST(SettingsConversions, ValuesNoEntryShowsSelectNothing) {
+  const ListCase cases[] = {
+      {"negative points", kNegativePointList, -1, 5},
+      {"negative points", kNegativePointList, -1, -101},
+      {"points", kPointList, -1, -5},
+      {"points", kPointList, -1, 101},
+      {"count", kCountList, -1, 0},
+      {"count", kCountList, -1, 11},
+      {"precision", kPrecisionList, -1, -3},
+      {"precision", kPrecisionList, -1, 3},
+      {"hour", kHourList, -1, 24},
+      {"points", kPointList, -1, -2147483647 - 1},
+      {"negative points", kNegativePointList, -1, -2147483647 - 1},
+  };
+  for (const ListCase& c : cases) {
+    EXPECT_EQ(ListIndexFromValue(c.list, c.value), -1) << c.list_name << " " << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace trevik

@@ -1,6 +1,11 @@
 #include "persistence/settings_catalogue.h"
 
 #include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "persistence/settings_conversions.h"
 
 namespace trevik {
 namespace {
@@ -231,6 +236,77 @@ const SettingKey* FindIn(const std::array<SettingKey, N>& keys, std::string_view
   return nullptr;
 }
 
+// A price held as a real is stored as its integer part, held inside the 32-bit range.
+std::int32_t PriceToStored(double price) {
+  constexpr double kLowest = static_cast<double>(std::numeric_limits<std::int32_t>::min());
+  constexpr double kHighest = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+  if (std::isnan(price)) {
+    return 0;
+  }
+  if (price <= kLowest) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  if (price >= kHighest) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return static_cast<std::int32_t>(price);
+}
+
+template <std::size_t N>
+void FillRecords(std::span<const SettingKey, N> keys, const StrategySettings& settings,
+                 std::array<SettingRecord, N>& records) {
+  for (std::size_t i = 0; i < N; ++i) {
+    SettingRecord& record = records[i];
+    std::memset(record.name, 0, sizeof record.name);
+    std::memcpy(record.name, keys[i].name.data(), keys[i].name.size());
+    record.value = StoredValueOf(keys[i], settings);
+  }
+}
+
+struct WindowParts {
+  std::int32_t start_hour = 0;
+  std::int32_t start_minute = 0;
+  std::int32_t end_hour = 0;
+  std::int32_t end_minute = 0;
+};
+
+template <std::size_t N>
+bool ReadKeys(std::span<const SettingKey, N> keys, const SettingReader& read,
+              StrategySettings& settings, WindowParts& window) {
+  for (const SettingKey& key : keys) {
+    if (key.holder == SettingHolder::kForcedOn) {
+      settings.*key.member = 1;  // never read from the store
+      continue;
+    }
+    std::int32_t value = 0;
+    if (!read(key.name, key.default_value, value)) {
+      return false;
+    }
+    switch (key.holder) {
+      case SettingHolder::kInteger:
+      case SettingHolder::kForcedOn:
+        settings.*key.member = value;
+        break;
+      case SettingHolder::kWindowStartHour:
+        window.start_hour = value;
+        break;
+      case SettingHolder::kWindowStartMinute:
+        window.start_minute = value;
+        break;
+      case SettingHolder::kWindowEndHour:
+        window.end_hour = value;
+        break;
+      case SettingHolder::kWindowEndMinute:
+        window.end_minute = value;
+        break;
+      case SettingHolder::kPrice:
+        settings.manual_losscut = static_cast<double>(value);
+        break;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::span<const SettingKey, kIndicatorGroupSize> IndicatorGroupKeys() {
@@ -253,6 +329,47 @@ const SettingKey* FindSettingKey(std::string_view name) {
     return key;
   }
   return FindIn(kUnsavedKeys, name);
+}
+
+std::int32_t StoredValueOf(const SettingKey& key, const StrategySettings& settings) {
+  switch (key.holder) {
+    case SettingHolder::kInteger:
+    case SettingHolder::kForcedOn:
+      return settings.*key.member;
+    case SettingHolder::kWindowStartHour:
+      return WindowTextHour(settings.timer1_start_time);
+    case SettingHolder::kWindowStartMinute:
+      return WindowTextMinute(settings.timer1_start_time);
+    case SettingHolder::kWindowEndHour:
+      return WindowTextHour(settings.timer1_end_time);
+    case SettingHolder::kWindowEndMinute:
+      return WindowTextMinute(settings.timer1_end_time);
+    case SettingHolder::kPrice:
+      return PriceToStored(settings.manual_losscut);
+  }
+  return 0;
+}
+
+void BuildIndicatorGroup(const StrategySettings& settings, IndicatorGroupRecords& records) {
+  FillRecords(IndicatorGroupKeys(), settings, records);
+}
+
+void BuildStrategyGroup(const StrategySettings& settings, StrategyGroupRecords& records) {
+  FillRecords(StrategyGroupKeys(), settings, records);
+}
+
+bool ReadSettingKeys(const SettingReader& read, StrategySettings& settings) {
+  WindowParts window;
+  if (!ReadKeys(IndicatorGroupKeys(), read, settings, window) ||
+      !ReadKeys(StrategyGroupKeys(), read, settings, window) ||
+      !ReadKeys(UnsavedKeys(), read, settings, window)) {
+    return false;
+  }
+  settings.base_fourth_line_use = 1;
+  FormatWindowText(window.start_hour, window.start_minute, settings.timer1_start_time);
+  FormatWindowText(window.end_hour, window.end_minute, settings.timer1_end_time);
+  settings.fee_ratio = FeeRatio(settings.fee_sale, settings.fee_org);
+  return true;
 }
 
 }  // namespace trevik

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
+#include "persistence/setting_record.h"
 #include "persistence/strategy_settings.h"
 
 namespace trevik {
@@ -43,5 +46,28 @@ std::span<const SettingKey, kUnsavedKeyCount> UnsavedKeys();
 
 // The key of that name in any of the three tables, or nullptr.
 const SettingKey* FindSettingKey(std::string_view name);
+
+// The value a key is saved with: the member's integer, a window hour or minute cut from the
+// window texts, or the manual stop price truncated to an integer.
+std::int32_t StoredValueOf(const SettingKey& key, const StrategySettings& settings);
+
+// The save groups as the store receives them, in save order.
+using IndicatorGroupRecords = std::array<SettingRecord, kIndicatorGroupSize>;
+using StrategyGroupRecords = std::array<SettingRecord, kStrategyGroupSize>;
+void BuildIndicatorGroup(const StrategySettings& settings, IndicatorGroupRecords& records);
+void BuildStrategyGroup(const StrategySettings& settings, StrategyGroupRecords& records);
+
+// Reads one stored key: sets value to the stored value (or to the default, which the store
+// inserts when the key is missing) and returns true; false when the store cannot be read.
+using SettingReader =
+    std::function<bool(std::string_view name, std::int32_t default_value, std::int32_t& value)>;
+
+// Applies the load rules to settings: every key of both groups and every unsaved key is read
+// through read, except sign_use, base_use and signal_use, which are set to 1 with the base
+// chart's fourth line switch; then the window texts and the fee ratio are derived.
+// Stops at the first failed read and returns false, leaving settings partly written, so
+// callers read into a scratch holder. Neither the administrator password nor the loaded flag
+// is touched.
+bool ReadSettingKeys(const SettingReader& read, StrategySettings& settings);
 
 }  // namespace trevik

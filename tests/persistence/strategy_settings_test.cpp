@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -268,6 +269,177 @@ TEST(AdminPasswordText, KeepsAtMost29CharactersWithoutSplittingOne) {
     std::memset(settings.admin_password, 'z', sizeof settings.admin_password);
     EXPECT_EQ(SetAdminPasswordText(settings, c.text), c.kept_bytes);
     EXPECT_EQ(std::string(settings.admin_password), c.text.substr(0, c.kept_bytes));
+  }
+}
+
+// Keys kept in memory the way the store keeps them: a missing key is inserted with its
+// default; reading fails once the failing key is reached.
+class MemoryStore {
+ public:
+  SettingReader Reader() {
+    return [this](std::string_view name, std::int32_t default_value, std::int32_t& value) {
+      reads_.emplace_back(name);
+      if (name == failing_key_) {
+        value = 0;
+        return false;
+      }
+      const auto [it, inserted] = rows_.try_emplace(std::string(name), default_value);
+      value = it->second;
+      return true;
+    };
+  }
+  template <std::size_t N>
+  void Save(const std::array<SettingRecord, N>& records) {
+    for (const SettingRecord& record : records) {
+      rows_[record.name] = record.value;
+    }
+  }
+
+  std::map<std::string, std::int32_t> rows_;
+  std::vector<std::string> reads_;
+  std::string failing_key_;
+};
+
+TEST(SettingsLoadRules, EmptyStoreGetsEveryReadKeyWithItsDefault) {
+  MemoryStore store;
+  StrategySettings settings;
+  settings.in_count = 7;
+  ASSERT_TRUE(ReadSettingKeys(store.Reader(), settings));
+  EXPECT_EQ(store.rows_.size(), 64U - 3U + 103U + 4U);
+  EXPECT_EQ(store.reads_.size(), store.rows_.size());  // each key is read once
+  for (const SettingKey& key : AllKeys()) {
+    if (key.holder == SettingHolder::kForcedOn) {
+      EXPECT_EQ(store.rows_.count(std::string(key.name)), 0U) << key.name;
+    } else {
+      EXPECT_EQ(store.rows_.at(std::string(key.name)), key.default_value) << key.name;
+    }
+  }
+  EXPECT_EQ(settings.in_count, 1);
+  EXPECT_EQ(settings.day_profit_goal_use, 230);
+  EXPECT_STREQ(settings.timer1_start_time, "0811");
+  EXPECT_STREQ(settings.timer1_end_time, "0525");
+  EXPECT_DOUBLE_EQ(settings.fee_ratio, 249.0 / 300.0);
+}
+
+TEST(SettingsLoadRules, StoredValuesReplaceEveryKindOfValue) {
+  MemoryStore store;
+  store.rows_ = {{"sign_use", 0},
+                 {"base_use", 0},
+                 {"signal_use", 0},
+                 {"in_count", 3},
+                 {"ms_clear_point", -60},
+                 {"timer1_start_time_h", 9},
+                 {"timer1_start_time_m", 30},
+                 {"timer1_end_time_h", 4},
+                 {"timer1_end_time_m", 0},
+                 {"fee_org", 400},
+                 {"fee_sale", 100},
+                 {"manual_losscut", 18250},
+                 {"trend_ma", 120}};
+  StrategySettings settings;
+  settings.base_fourth_line_use = 0;
+  ASSERT_TRUE(ReadSettingKeys(store.Reader(), settings));
+  EXPECT_EQ(settings.sign_use, 1);
+  EXPECT_EQ(settings.base_use, 1);
+  EXPECT_EQ(settings.signal_use, 1);
+  EXPECT_EQ(settings.base_fourth_line_use, 1);
+  EXPECT_EQ(settings.in_count, 3);
+  EXPECT_EQ(settings.ms_clear_point, -60);
+  EXPECT_STREQ(settings.timer1_start_time, "0930");
+  EXPECT_STREQ(settings.timer1_end_time, "0400");
+  EXPECT_DOUBLE_EQ(settings.fee_ratio, 0.25);
+  EXPECT_DOUBLE_EQ(settings.manual_losscut, 18250.0);
+  EXPECT_EQ(settings.trend_ma, 120);
+  EXPECT_EQ(store.rows_.at("sign_use"), 0);  // loading never writes the forced switches
+}
+
+TEST(SettingsLoadRules, StandardFeeOfZeroGivesRatioOne) {
+  MemoryStore store;
+  store.rows_ = {{"fee_org", 0}, {"fee_sale", 249}};
+  StrategySettings settings;
+  ASSERT_TRUE(ReadSettingKeys(store.Reader(), settings));
+  EXPECT_DOUBLE_EQ(settings.fee_ratio, 1.0);
+}
+
+TEST(SettingsLoadRules, StopsAtTheFirstFailedRead) {
+  for (const char* failing : {"prec_add_t", "in_count", "manual_out_close_use"}) {
+    MemoryStore store;
+    store.failing_key_ = failing;
+    StrategySettings settings;
+    EXPECT_FALSE(ReadSettingKeys(store.Reader(), settings)) << failing;
+    EXPECT_EQ(store.reads_.back(), failing);
+  }
+}
+
+TEST(SettingsSaveGroups, RecordsFollowTheSaveOrderWithCurrentValues) {
+  StrategySettings settings;
+  settings.in_tick = 33;
+  settings.md_clear_point = 50;
+  settings.in_count = 4;
+  settings.trend_safe_in_use = 1;
+  FormatWindowText(22, 5, settings.timer1_start_time);
+  FormatWindowText(6, 45, settings.timer1_end_time);
+
+  IndicatorGroupRecords indicator{};
+  BuildIndicatorGroup(settings, indicator);
+  for (std::size_t i = 0; i < indicator.size(); ++i) {
+    EXPECT_EQ(std::string_view(indicator[i].name), IndicatorGroupKeys()[i].name);
+    EXPECT_EQ(indicator[i].name[sizeof indicator[i].name - 1], '\0');
+  }
+  EXPECT_EQ(indicator[2].value, 33);
+  EXPECT_EQ(indicator[7].value, 1);  // sign_use
+  EXPECT_EQ(indicator[63].value, 50);
+
+  StrategyGroupRecords strategy{};
+  BuildStrategyGroup(settings, strategy);
+  for (std::size_t i = 0; i < strategy.size(); ++i) {
+    EXPECT_EQ(std::string_view(strategy[i].name), StrategyGroupKeys()[i].name);
+  }
+  EXPECT_EQ(strategy[1].value, 4);
+  EXPECT_EQ(strategy[22].value, 250);
+  EXPECT_EQ(strategy[31].value, 22);
+  EXPECT_EQ(strategy[32].value, 5);
+  EXPECT_EQ(strategy[33].value, 6);
+  EXPECT_EQ(strategy[34].value, 45);
+  EXPECT_EQ(strategy[102].value, 1);
+}
+
+TEST(SettingsSaveGroups, SavedGroupsLoadBackUnchanged) {
+  StrategySettings edited;
+  edited.prec_add_t = -2;
+  edited.down_trend_point = -20;
+  edited.day_loss_limit = 1500000;
+  edited.profit_rantee4 = 70;
+  FormatWindowText(8, 11, edited.timer1_start_time);
+  FormatWindowText(5, 25, edited.timer1_end_time);
+  IndicatorGroupRecords indicator{};
+  StrategyGroupRecords strategy{};
+  BuildIndicatorGroup(edited, indicator);
+  BuildStrategyGroup(edited, strategy);
+
+  MemoryStore store;
+  store.Save(indicator);
+  store.Save(strategy);
+  StrategySettings loaded;
+  ASSERT_TRUE(ReadSettingKeys(store.Reader(), loaded));
+  for (const SettingKey& key : AllKeys()) {
+    EXPECT_EQ(StoredValueOf(key, loaded), StoredValueOf(key, edited)) << key.name;
+  }
+  EXPECT_STREQ(loaded.timer1_start_time, "0811");
+  EXPECT_STREQ(loaded.timer1_end_time, "0525");
+}
+
+TEST(SettingsSaveGroups, ManualStopPriceIsStoredAsItsIntegerPart) {
+  const SettingKey* key = FindSettingKey("manual_losscut");
+  ASSERT_NE(key, nullptr);
+  StrategySettings settings;
+  const struct {
+    double price;
+    std::int32_t stored;
+  } cases[] = {{18250.75, 18250}, {-3.5, -3}, {0.0, 0}, {1e12, 2147483647}};
+  for (const auto& c : cases) {
+    settings.manual_losscut = c.price;
+    EXPECT_EQ(StoredValueOf(*key, settings), c.stored) << c.price;
   }
 }
 

@@ -1,7 +1,7 @@
 // TA_ATR: the true range, averaged over the period and then smoothed by Wilder's rule.
 #include <cmath>
 
-#include "call_checks.h"
+#include "ta_call_checks.h"
 #include "ta_libc.h"
 
 namespace {

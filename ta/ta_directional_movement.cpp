@@ -1,6 +1,6 @@
 // TA_PLUS_DM and TA_MINUS_DM: the one-bar directional movement, summed over the period and
 // then smoothed by Wilder's rule.
-#include "call_checks.h"
+#include "ta_call_checks.h"
 #include "ta_libc.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // TA_MA: argument checks around the moving average kernels.
-#include "call_checks.h"
-#include "moving_averages.h"
+#include "ta_call_checks.h"
 #include "ta_libc.h"
+#include "ta_moving_averages.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "call_checks.h"
-#include "moving_averages.h"
+#include "ta_call_checks.h"
 #include "ta_libc.h"
+#include "ta_moving_averages.h"
 
 namespace {
 

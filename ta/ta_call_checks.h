@@ -1,6 +1,6 @@
 // Argument checks and result helpers shared by every exported indicator function.
-#ifndef TREVIK_TA_CALL_CHECKS_H
-#define TREVIK_TA_CALL_CHECKS_H
+#ifndef TREVIK_TA_TA_CALL_CHECKS_H
+#define TREVIK_TA_TA_CALL_CHECKS_H
 
 #include "ta_libc.h"
 
@@ -47,4 +47,4 @@ inline TA_RetCode NothingToCompute(int* out_beg_idx, int* out_nb_element) {
 
 }  // namespace trevik::ta
 
-#endif  // TREVIK_TA_CALL_CHECKS_H
+#endif  // TREVIK_TA_TA_CALL_CHECKS_H

@@ -1,4 +1,4 @@
-#include "moving_averages.h"
+#include "ta_moving_averages.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Moving average kernels behind TA_MA. Each kernel fills out[0..end-start] with the averages
 // at start..end and requires period >= 2, start >= its lookback and start <= end.
-#ifndef TREVIK_TA_MOVING_AVERAGES_H
-#define TREVIK_TA_MOVING_AVERAGES_H
+#ifndef TREVIK_TA_TA_MOVING_AVERAGES_H
+#define TREVIK_TA_TA_MOVING_AVERAGES_H
 
 #include "ta_libc.h"
 
@@ -28,4 +28,4 @@ inline constexpr int kMesaLookback = 32;
 
 }  // namespace trevik::ta
 
-#endif  // TREVIK_TA_MOVING_AVERAGES_H
+#endif  // TREVIK_TA_TA_MOVING_AVERAGES_H

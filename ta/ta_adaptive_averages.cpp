@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "moving_averages.h"
+#include "ta_moving_averages.h"
 
 namespace trevik::ta {
 namespace {
@@ -90,37 +90,30 @@ class PriceSmoother {
 
 }  // namespace
 
+// The window spans `period` one-bar steps ending today: its net change over the sum of the
+// absolute steps is the efficiency ratio. The first average starts from the close before start.
 void KaufmanAdaptiveAverage(const double* in, int start, int end, int period, double* out) {
   const KaufmanSmoothing smoothing;
-  int today = start - period;
-  int trailing = today;
+  int trailing = start - period;
   double path_length = 0.0;
-  for (int i = 0; i < period; ++i) {
-    const double step = in[today] - in[today + 1];
-    ++today;
-    path_length += std::fabs(step);
+  for (int i = trailing; i < start; ++i) {
+    path_length += std::fabs(in[i] - in[i + 1]);
   }
-  double average = in[today - 1];
   double trailing_value = in[trailing];
-  double net_change = in[today] - in[trailing++];
-  average = ((in[today] - average) * smoothing.Constant(net_change, path_length)) + average;
-  ++today;
+  double net_change = in[start] - in[trailing++];
+  double average = in[start - 1];
+  average = ((in[start] - average) * smoothing.Constant(net_change, path_length)) + average;
   int written = 0;
-  if (today > start) {
-    out[written++] = average;
-  }
-  while (today <= end) {
+  out[written++] = average;
+  for (int today = start + 1; today <= end; ++today) {
     const double latest = in[today];
     const double oldest = in[trailing++];
     net_change = latest - oldest;
     path_length -= std::fabs(trailing_value - oldest);
     path_length += std::fabs(latest - in[today - 1]);
     trailing_value = oldest;
-    average = ((in[today] - average) * smoothing.Constant(net_change, path_length)) + average;
-    if (today >= start) {
-      out[written++] = average;
-    }
-    ++today;
+    average = ((latest - average) * smoothing.Constant(net_change, path_length)) + average;
+    out[written++] = average;
   }
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/chart_state.h"
+
 namespace trevik {
 
 inline constexpr int kItemSlotCount = 5;  // only slot 0 is traded
@@ -94,6 +96,7 @@ struct ItemSlot {
   OrderTracking orders;
   bool ready;             // item initialised, the state function may trade it
   std::int32_t near_end;  // 0, 1 or 2 before the window end
+  ChartState chart;       // both series, their arrays and the counters of candle building
   TrendExtremes trend_extremes;
 };
 

@@ -28,7 +28,7 @@ struct HistoryBrick {
 // Work list of bricks built from history: a ring keeping the newest kSeriesLength bricks.
 struct HistoryBrickList {
   HistoryBrick bricks[kSeriesLength];
-  std::int32_t total;  // bricks formed by the walk, including those overwritten
+  std::int64_t total;  // bricks formed by the walk, including those not kept
 };
 
 // Chart state of one item slot: both series with their arrays, the counters of candle and
@@ -53,8 +53,7 @@ struct ChartState {
   CandleSeries trend;
   CandleSeries base;
   HistoryBrickList history_bricks;
-  SeriesIndicatorCache trend_cache;
-  SeriesIndicatorCache base_cache;
+  SeriesIndicatorCache trend_cache;  // newest-candle update of the trend indicators
 };
 
 }  // namespace trevik

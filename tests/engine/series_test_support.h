@@ -1,0 +1,116 @@
+#pragma once
+
+// Helpers shared by the chart tests: chart states on the heap, default chart settings and
+// history pages written the way the history answer writes them.
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/chart_settings.h"
+#include "engine/chart_state.h"
+#include "engine/trend_chart.h"
+#include "persistence/strategy_settings.h"
+
+namespace trevik::testing_support {
+
+// A zero-filled chart state, as the slot block holds it.
+inline std::unique_ptr<ChartState> NewChartState() {
+  return std::make_unique<ChartState>();
+}
+
+// Chart settings from the catalogue defaults for an item with `decimals` price decimals.
+inline ChartSettings DefaultChartSettings(std::int32_t decimals = 2, double tick_size = 0.25) {
+  const StrategySettings settings;
+  return MakeChartSettings(settings, decimals, tick_size);
+}
+
+// One candle as the history delivers it.
+struct HistoryRow {
+  std::string date;
+  std::string time;
+  double open;
+  double high;
+  double low;
+  double close;
+};
+
+inline void WriteRow(ChartState& state, const HistoryRow& row) {
+  AppendHistoryCandle(state, row.date.c_str(), row.time.c_str(), row.open, row.high, row.low,
+                      row.close, 1);
+}
+
+// "HHMM" of minute `minute_of_day` (0 = 00:00).
+inline std::string MinuteText(int minute_of_day) {
+  char text[8];
+  std::snprintf(text, sizeof(text), "%02d%02d", (minute_of_day / 60) % 24, minute_of_day % 60);
+  return text;
+}
+
+inline bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// Names the first field in which two candles differ (bitwise for reals); empty when none.
+inline std::string FirstDifference(const Candle& a, const Candle& b) {
+  struct RealField {
+    const char* name;
+    double Candle::*member;
+  };
+  static constexpr RealField kReals[] = {
+      {"open", &Candle::open},
+      {"high", &Candle::high},
+      {"low", &Candle::low},
+      {"close", &Candle::close},
+      {"up_threshold", &Candle::up_threshold},
+      {"down_threshold", &Candle::down_threshold},
+      {"sign_line", &Candle::sign_line},
+      {"signal_line", &Candle::signal_line},
+      {"base_line", &Candle::base_line},
+      {"trend_line", &Candle::trend_line},
+      {"plus_di", &Candle::plus_di},
+      {"minus_di", &Candle::minus_di},
+      {"macd", &Candle::macd},
+      {"macd_signal", &Candle::macd_signal},
+      {"macd_histogram", &Candle::macd_histogram},
+  };
+  for (const RealField& field : kReals) {
+    if (!SameBits(a.*field.member, b.*field.member)) {
+      return std::string(field.name) + " " + std::to_string(a.*field.member) + " vs " +
+             std::to_string(b.*field.member);
+    }
+  }
+  for (int line = 0; line < kTrackedLineCount; ++line) {
+    if (a.line_direction[line] != b.line_direction[line] ||
+        !SameBits(a.reference_value[line], b.reference_value[line])) {
+      return "direction of line " + std::to_string(line);
+    }
+  }
+  if (std::string(a.date) != b.date || std::string(a.time) != b.time || a.volume != b.volume ||
+      a.direction != b.direction) {
+    return "date, time, volume or direction";
+  }
+  return {};
+}
+
+// Names the first candle or array element in which two series differ; empty when none.
+inline std::string FirstDifference(const CandleSeries& a, const CandleSeries& b) {
+  for (int index = 0; index < kSeriesLength; ++index) {
+    const std::string difference = FirstDifference(a.candles[index], b.candles[index]);
+    if (!difference.empty()) {
+      return "candle " + std::to_string(index) + ": " + difference;
+    }
+  }
+  for (int element = 0; element < kSeriesLength; ++element) {
+    if (!SameBits(a.closes[element], b.closes[element]) ||
+        !SameBits(a.highs[element], b.highs[element]) ||
+        !SameBits(a.lows[element], b.lows[element])) {
+      return "array element " + std::to_string(element);
+    }
+  }
+  return {};
+}
+
+}  // namespace trevik::testing_support

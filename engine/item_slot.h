@@ -86,6 +86,18 @@ struct TrendExtremes {
   double low;
 };
 
+// The position book of a slot: the current trade's open and closed sets with their counts
+// and totals (the sets themselves are kept by the book).
+struct PositionBook {
+  char trade_id[32];
+  bool lists_created;  // the open and closed lists exist (from start-up step 0 to shutdown)
+  std::int32_t open_count;
+  std::int32_t closed_count;
+  std::int32_t first_open_entry_fill_quantity;  // entry fill quantity of the first open set
+  double open_profit_total;                     // dollars
+  double closed_profit_total;                   // dollars
+};
+
 // One item of the engine. The block of slots is allocated once, zero-filled, so every member
 // must be trivially zero-initialisable.
 struct ItemSlot {
@@ -98,6 +110,7 @@ struct ItemSlot {
   std::int32_t near_end;  // 0, 1 or 2 before the window end
   ChartState chart;       // both series, their arrays and the counters of candle building
   TrendExtremes trend_extremes;
+  PositionBook book;
 };
 
 static_assert(std::is_trivially_default_constructible_v<ItemSlot>);

@@ -1,0 +1,211 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "engine/day_limits.h"
+#include "engine/item_slot.h"
+#include "engine/login_values.h"
+#include "engine/messages.h"
+#include "engine/ports.h"
+#include "engine/run_log_file.h"
+#include "engine/store_port.h"
+#include "engine/trading_window.h"
+#include "persistence/strategy_settings.h"
+
+namespace trevik {
+
+// Load phases of the engine.
+inline constexpr std::int32_t kLoadPhaseLoading = 0;
+inline constexpr std::int32_t kLoadPhaseReady = 2;
+
+// Where the engine finds the world.
+struct EngineSetup {
+  DisplayPort* display;
+  RequestPort* requests;
+  ClockPort* clock;
+  StorePort* store;
+  std::filesystem::path home;              // the run-log folder "Log" lies inside it
+  std::filesystem::path item_master_file;  // the terminal's item master file
+};
+
+// Run control of the engine.
+struct RunControl {
+  std::int32_t run_mode;       // kRun*
+  std::int32_t trading_state;  // kState*
+  std::int32_t load_phase;     // kLoadPhase*
+  bool logged_in;
+  bool state_announced;     // a non-trading state was logged and shown
+  bool close_when_flat;     // end the program as soon as the position is flat
+  bool day_loss_ban;        // no new entries after a day-loss close
+  bool reserve_wait;        // waiting after a profit-reserve close
+  bool goal_latched;        // the day goal was met at the first flat check
+  bool first_flat_checked;  // the day goal was checked once while flat
+  bool day_goal_result;     // the day-goal test as the last exit evaluation left it
+  bool shutting_down;
+  bool shut_down;
+};
+
+// The signal board of the last evaluation (filled by the signal and entry/exit stages).
+struct SignalBoard {
+  std::int32_t line_points[8];
+  std::int32_t indicator_points[8];
+  std::int32_t up_points;
+  std::int32_t down_points;
+  std::int32_t trend_state;
+  std::int32_t pull_back;
+  std::int32_t distance;
+  std::int32_t entry_signals[3];
+  std::int32_t exit_results[16];
+  char last_buy_signal_price[24];
+  char last_sell_signal_price[24];
+};
+
+// Counters of the day.
+struct EngineCounters {
+  std::int32_t bricks_since_entry;  // 0 while flat
+  std::int32_t closed_trades_today;
+};
+
+// The one object that trades. Everything it does happens inside HandleEvent (message 2526)
+// or an operation of the main window, on one thread; it never blocks, never sleeps and never
+// reads the wall clock.
+class TradingEngine {
+ public:
+  explicit TradingEngine(const EngineSetup& setup);
+  ~TradingEngine();
+  TradingEngine(const TradingEngine&) = delete;
+  TradingEngine& operator=(const TradingEngine&) = delete;
+
+  // Message 2526: an event code and the item slot it concerns (−1 for none). While the load
+  // phase is 0 it goes to the start-up sequence, otherwise to the cycle.
+  void HandleEvent(std::int32_t code, std::int64_t slot);
+
+  // The brokerage link calls this when the login succeeded, before it sends event 0.
+  void SetLogin(const LoginValues& login);
+
+  // Operations of the main window.
+  void Start();
+  void Pause();
+  void Stop();
+  // Drops the item, clears slot 0 and runs the start-up again with entry `item_index` of the
+  // item list.
+  void ChangeItem(std::int32_t item_index);
+  // Tells the operator to restart when the base-chart settings differ from the item's.
+  void CheckBaseChartSettings();
+  // Ends the engine once. Asked for inside an event, it runs when that event is handled.
+  void Shutdown();
+  void SetCloseWhenFlat(bool on) { control_.close_when_flat = on; }
+
+  // One run-log line: to the main window and to the day's file.
+  void WriteRunLog(std::string_view text);
+
+  // Day figures on a valuation tick of slot 0's held position (the book calls it).
+  void UpdateDayFiguresOnValuation(double position_eval_dollars);
+  // The three day limits of slot 0 as the state function and the exits read them.
+  bool DayLossReached() const;
+  bool DayGoalReached(bool flat);
+  bool ProfitReserveReached() const;
+
+  // What the brokerage link writes before it sends an event, and what the display reads.
+  ItemSlot& slot(int index) { return slots_[static_cast<std::size_t>(index)]; }
+  const ItemSlot& slot(int index) const { return slots_[static_cast<std::size_t>(index)]; }
+  AccountAnswer& account_answer() { return account_answer_; }
+  const DayFigures& day() const { return day_; }
+  StrategySettings& settings() { return settings_; }
+  const StrategySettings& settings() const { return settings_; }
+  const RunControl& control() const { return control_; }
+  RunControl& control() { return control_; }
+  const LoginValues& login() const { return login_; }
+  const SignalBoard& signals() const { return signals_; }
+  const EngineCounters& counters() const { return counters_; }
+  EngineCounters& counters() { return counters_; }
+  const TradingWindow& window() const { return window_; }
+  const char* clock_text() const { return clock_text_; }
+  std::int32_t items_in_use() const { return items_in_use_; }
+  bool run_log_open() const { return run_log_.is_open(); }
+
+ private:
+  // Start-up sequence.
+  void StartupStep(std::int32_t code);
+  void StartupBegin();
+  void StartupAccountLoaded();
+  void StartupPositionsLoaded();
+  void StartupUnfilledLoaded();
+  void StartupOrderableLoaded();
+
+  // Cycle.
+  void CycleEvent(std::int32_t code, int slot);
+  void InitialiseItem(int slot);
+  void TimerStep();
+  void AnnounceState(std::int32_t state);
+  void TickStep(int slot);
+  void DecisionStep(int slot, bool new_brick);
+  std::int32_t ComputeTradingState(int slot);
+
+  // Chart stages (candles, bricks, history).
+  void CheckMinuteRoll(int slot);
+  void TrendChartTick(int slot);
+  bool BaseChartTick(int slot);  // true when a new brick formed
+  void HandleHistoryPage(int slot, std::int32_t code);
+  void CreateChartWork(int slot);
+  void FreeChartWork(int slot);
+  // Position-book stages.
+  bool ValuePositions(int slot);  // false when the slot's set lists do not exist
+  void HandleOrderEvent(int slot, std::int32_t code);
+  void SaveOpenSets(int slot);
+  // Signal, entry and exit stages.
+  void UpdateSignalBoard(int slot, bool new_brick);
+  void CheckPendingEntryCancel(int slot);
+  void EvaluateExits(int slot, bool new_brick);
+  void EvaluateEntry(int slot, bool new_brick);
+  void ChainAddOnEntry(int slot);
+  void TriggerReEntry(int slot);
+
+  void RunShutdown();
+  void UpdateClock();
+  void ComputeDayFiguresFromAnswer();
+  CostBasis CostOf(const ItemSlot& slot) const;
+  DayLimitSettings LimitSettings() const;
+
+  DisplayPort& display_;
+  RequestPort& requests_;
+  ClockPort& clock_;
+  StorePort& store_;
+  std::filesystem::path home_;
+  std::filesystem::path item_master_file_;
+
+  StrategySettings settings_;
+  LoginValues login_{};
+  char clock_text_[15]{};
+  TradingWindow window_{};
+  RunControl control_{};
+  SignalBoard signals_{};
+  AccountAnswer account_answer_{};
+  DayFigures day_{};
+  EngineCounters counters_{};
+  std::unique_ptr<ItemSlot[]> slots_;
+  std::int32_t items_in_use_ = 0;
+  std::int32_t chosen_item_index_ = -1;
+  RunLogFile run_log_;
+  int handler_depth_ = 0;
+  bool shutdown_requested_ = false;
+};
+
+// The main window's handling of message 2526 for a headless run: forwards it to the engine.
+class EngineEventReceiver final : public MessageReceiver {
+ public:
+  explicit EngineEventReceiver(TradingEngine& engine) : engine_(engine) {}
+  void Receive(const Message& message) override {
+    if (message.code == kMsgTrDone) {
+      engine_.HandleEvent(static_cast<std::int32_t>(message.wparam), message.lparam);
+    }
+  }
+
+ private:
+  TradingEngine& engine_;
+};
+
+}  // namespace trevik

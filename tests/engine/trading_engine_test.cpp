@@ -1,0 +1,610 @@
+#include "engine/trading_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/clock_text.h"
+#include "engine/item_master.h"
+#include "engine/simulated_loop.h"
+#include "engine/trading_states.h"
+#include "engine_fixture.h"
+#include "file_text.h"
+#include "persistence/text_encoding.h"
+#include "time_zone_guard.h"
+
+namespace trevik {
+namespace {
+
+// 2026-12-16 09:00:00 in Seoul.
+constexpr std::int64_t kMorning = 1797379200;
+
+// The trade store of one account for these tests.
+class MemoryStore final : public StorePort {
+ public:
+  bool OpenAccount(std::string_view account) override {
+    opened_account = std::string(account);
+    return true;
+  }
+  bool LoadSettings(StrategySettings& settings) override {
+    if (!settings_readable) {
+      return false;
+    }
+    settings = stored_settings;
+    settings.loaded = true;
+    return true;
+  }
+  bool SelectedItemCode(std::int32_t chosen_index, std::string& code) override {
+    std::int32_t index = chosen_index >= 0 ? chosen_index : stored_index;
+    if (items.empty()) {
+      return false;
+    }
+    if (index < 0 || index >= static_cast<std::int32_t>(items.size())) {
+      index = 0;
+    }
+    code = items[static_cast<std::size_t>(index)];
+    return true;
+  }
+  bool SaveAccount(const LoginValues& login, std::string_view item_code,
+                   std::string_view) override {
+    saved_account = login.account_number;
+    saved_item = std::string(item_code);
+    return true;
+  }
+  std::int32_t LoadSets(ItemSlot& slot) override {
+    slot.book.open_count = stored_open_count;
+    return stored_quantity;
+  }
+  void SaveOpenSets(const ItemSlot&) override { ++saves; }
+
+  StrategySettings stored_settings;
+  bool settings_readable = true;
+  std::vector<std::string> items = {"NQH27", "ESH27"};
+  std::int32_t stored_index = 0;
+  std::int32_t stored_quantity = 0;
+  std::int32_t stored_open_count = 0;
+  std::string opened_account;
+  std::string saved_account;
+  std::string saved_item;
+  int saves = 0;
+};
+
+class TradingEngineTest : public ::testing::Test {
+ protected:
+  TradingEngineTest() : zone_("Asia/Seoul"), loop_(kMorning) {}
+
+  void SetUp() override {
+    home_ = std::filesystem::temp_directory_path() /
+            ("trevik_engine_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(home_);
+    std::filesystem::create_directories(home_ / "Log");
+    const ItemMasterRecord records[] = {{"NQH27", "나스닥", 2, 0.25, 1, 0},
+                                        {"ESH27", "S&P", 2, 0.25, 1, 0}};
+    ASSERT_TRUE(WriteItemMasterFile(DefaultItemMasterPath(home_), records));
+    engine_ = std::make_unique<TradingEngine>(EngineSetup{
+        &display_, &requests_, &loop_.clock(), &store_, home_, DefaultItemMasterPath(home_)});
+    receiver_ = std::make_unique<EngineEventReceiver>(*engine_);
+    loop_.SetReceiver(kMainWindow, receiver_.get());
+    LoginValues login{};
+    std::strcpy(login.account_number, "12345678");
+    std::strcpy(login.user_id, "tester");
+    login.server_type = 1;
+    engine_->SetLogin(login);
+  }
+
+  void TearDown() override {
+    engine_.reset();
+    std::filesystem::remove_all(home_);
+  }
+
+  void Send(std::int32_t code, std::int64_t slot = -1) {
+    loop_.Send(Message{kMainWindow, kMsgTrDone, code, slot});
+  }
+
+  // Runs the start-up up to the ready load phase as the brokerage would answer it.
+  void RunStartup(std::int32_t side = kSideNone, std::int32_t quantity = 0) {
+    Send(kEventStartup);
+    engine_->account_answer() = AccountAnswer{50'000'000.0, 0, 0, 100'000.0, 0, -20'000.0, 0, 0, 0};
+    Send(kEventAccount);
+    engine_->slot(0).position.side = side;
+    engine_->slot(0).position.quantity = quantity;
+    engine_->slot(0).position.orderable_quantity = 3;
+    Send(kEventPositions);
+    Send(kEventUnfilled);
+    Send(kEventOrderable);
+  }
+
+  // The quote answer: item initialisation.
+  void InitialiseItem(const char* business_date = "20261216") {
+    std::strcpy(engine_->slot(0).identity.business_date, business_date);
+    Send(kEventQuote, 0);
+  }
+
+  void ReadyAndStarted() {
+    RunStartup();
+    InitialiseItem();
+    engine_->Start();
+    loop_.RunSeconds(1);
+  }
+
+  TimeZoneGuard zone_;
+  SimulatedLoop loop_;
+  std::filesystem::path home_;
+  RecordingDisplay display_;
+  RecordingRequests requests_;
+  MemoryStore store_;
+  std::unique_ptr<TradingEngine> engine_;
+  std::unique_ptr<EngineEventReceiver> receiver_;
+};
+
+TEST_F(TradingEngineTest, StartupHappyPathLogsAndRequestsInOrder) {
+  RunStartup();
+  EXPECT_EQ(display_.log,
+            (std::vector<std::string>{"초기화 시작", "계좌정보 로딩완료", "종목정보 셋팅완료",
+                                      "미결제 잔고내역 조회완료", "미체결 주문내역 조회완료",
+                                      "신규 주문가능 수량 조회완료", "주문 미체결내역 조회완료"}));
+  EXPECT_EQ(
+      requests_.TakeAll(),
+      (std::vector<PostedRequest>{
+          Request(kRequestAccount), Request(kRequestPositions), Request(kRequestUnfilled, 0, 0),
+          Request(kRequestOrderable, 0, kSideBuy), Request(kRequestQuote, 0, 0)}));
+  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseReady);
+  EXPECT_TRUE(display_.messages.empty());
+  const ItemSlot& slot = engine_->slot(0);
+  EXPECT_STREQ(slot.identity.item_code, "NQH27");
+  EXPECT_TRUE(slot.identity.master_found);
+  EXPECT_DOUBLE_EQ(slot.instrument.tick_size, 0.25);
+  EXPECT_EQ(slot.instrument.price_decimals, 2);
+  EXPECT_EQ(engine_->items_in_use(), 1);
+  EXPECT_EQ(store_.opened_account, "12345678");
+  EXPECT_EQ(store_.saved_account, "12345678");
+  EXPECT_EQ(store_.saved_item, "NQH27");
+  EXPECT_TRUE(engine_->settings().loaded);
+  EXPECT_STREQ(engine_->clock_text(), "20261216090000");
+  // Day figures from the account answer (mock server: fees at the fee ratio 249/300).
+  EXPECT_DOUBLE_EQ(engine_->day().day_result, 100'000.0 - 20'000.0 * 249.0 / 300.0);
+  EXPECT_GT(display_.Count("RefreshAccountPanel"), 0);
+  EXPECT_EQ(display_.Count("RefreshSettingsDisplay"), 1);
+  EXPECT_EQ(display_.Count("ResetDisplays"), 1);
+}
+
+TEST_F(TradingEngineTest, StartupOpensTheDaysRunLogFileInCp949) {
+  RunStartup();
+  ASSERT_TRUE(engine_->run_log_open());
+  const std::string file = ReadWholeFile(home_ / "Log" / "20261216_12345678.log");
+  std::string expected = std::string(78, '-') + "\r\n";
+  for (const char* line :
+       {"계좌정보 로딩완료", "종목정보 셋팅완료", "미결제 잔고내역 조회완료",
+        "미체결 주문내역 조회완료", "신규 주문가능 수량 조회완료", "주문 미체결내역 조회완료"}) {
+    std::string cp949;
+    ASSERT_TRUE(Utf8ToCp949(std::string("09:00:00 ") + line, cp949));
+    expected += cp949 + "\r\n";
+  }
+  EXPECT_EQ(file, expected);
+  engine_->Shutdown();
+  EXPECT_FALSE(engine_->run_log_open());
+}
+
+TEST_F(TradingEngineTest, ItemNotInTheMasterFileStopsAtStepThree) {
+  store_.items = {"YMH27"};
+  RunStartup();
+  EXPECT_EQ(display_.messages,
+            (std::vector<std::string>{
+                "[종목조회 오류발생]\n매매종목코드를 확인하신 후 재실행 해주시기 바랍니다."}));
+  EXPECT_EQ(requests_.TakeAll(), (std::vector<PostedRequest>{Request(kRequestAccount)}));
+  EXPECT_EQ(display_.log, (std::vector<std::string>{"초기화 시작", "계좌정보 로딩완료"}));
+  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseLoading);
+}
+
+TEST_F(TradingEngineTest, ItemCodeLongerThanEightCharactersIsNotFound) {
+  store_.items = {"NQH27LONG"};
+  RunStartup();
+  ASSERT_EQ(display_.messages.size(), 1u);
+  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseLoading);
+}
+
+TEST_F(TradingEngineTest, ItemIndexOutsideTheListFallsBackToTheFirstEntry) {
+  store_.stored_index = -1;
+  RunStartup();
+  EXPECT_STREQ(engine_->slot(0).identity.item_code, "NQH27");
+  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseReady);
+}
+
+TEST_F(TradingEngineTest, MissingItemMasterFileStopsLikeAnUnknownItem) {
+  std::filesystem::remove(DefaultItemMasterPath(home_));
+  RunStartup();
+  ASSERT_EQ(display_.messages.size(), 1u);
+  EXPECT_EQ(display_.messages[0].rfind("[종목조회 오류발생]", 0), 0u);
+  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseLoading);
+}
+
+TEST_F(TradingEngineTest, SettingsThatCannotBeLoadedStopTheStartup) {
+  store_.settings_readable = false;
+  RunStartup();
+  EXPECT_EQ(
+      display_.messages,
+      (std::vector<std::string>{
+          "[설정조회 오류발생]\n매매설정을 읽을 수 없습니다.\n프로그램을 다시 실행해 주세요."}));
+  EXPECT_EQ(requests_.TakeAll(), (std::vector<PostedRequest>{Request(kRequestAccount)}));
+  EXPECT_FALSE(engine_->settings().loaded);
+  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseLoading);
+  EXPECT_FALSE(engine_->slot(0).identity.master_found);
+}
+
+TEST_F(TradingEngineTest, PositionInAnotherItemStopsAtStepFour) {
+  RunStartup(kSideNone, -1);
+  EXPECT_EQ(display_.messages,
+            (std::vector<std::string>{
+                "[잔고조회 오류발생]\n현재 매매종목 이외에 다른 종목의 잔고가 있습니다.\n해당 "
+                "종목의 잔고를 청산하신 후 프로그램을 다시 실행해 주세요."}));
+  EXPECT_EQ(requests_.TakeAll(),
+            (std::vector<PostedRequest>{Request(kRequestAccount), Request(kRequestPositions)}));
+  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseLoading);
+  EXPECT_EQ(display_.log.back(), "종목정보 셋팅완료");
+}
+
+TEST_F(TradingEngineTest, StoredQuantityAgainstTheBrokeragesEndsTheProgram) {
+  store_.stored_quantity = 2;
+  RunStartup(kSideBuy, 1);
+  EXPECT_EQ(display_.messages,
+            (std::vector<std::string>{
+                "[잔고조회 오류발생]\n프로그램과 HTS와의 잔고가 맞지 않습니다.\nHTS에서 잔고 "
+                "정리 후 프로그램을 재실행 해주시기 바랍니다."}));
+  EXPECT_TRUE(loop_.quit_requested());
+  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseLoading);
+  const std::vector<PostedRequest> posted = requests_.TakeAll();
+  ASSERT_FALSE(posted.empty());
+  EXPECT_EQ(posted.back(), Request(kRequestOrderable, 0, kSideBuy));  // no quote, no order
+}
+
+TEST_F(TradingEngineTest, StoredQuantityEqualToTheBrokeragesGoesOn) {
+  store_.stored_quantity = 2;
+  RunStartup(kSideSell, 2);
+  EXPECT_TRUE(display_.messages.empty());
+  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseReady);
+  EXPECT_FALSE(loop_.quit_requested());
+}
+
+TEST_F(TradingEngineTest, EventsBeforeTheReadyPhaseChangeNothing) {
+  Send(kEventStartup);
+  requests_.TakeAll();
+  const std::vector<std::string> log_before = display_.log;
+  const ItemSlot before = engine_->slot(0);
+  for (const std::int32_t code : {kEventTimer, kEventRealQuote, kEventQuote, kEventMinuteHistory,
+                                  kEventOrderFilled, kEventOrderError, 42}) {
+    Send(code, 0);
+  }
+  EXPECT_TRUE(requests_.posted.empty());
+  EXPECT_EQ(display_.log, log_before);
+  EXPECT_EQ(std::memcmp(&before, &engine_->slot(0), sizeof(ItemSlot)), 0);
+  EXPECT_FALSE(loop_.timer_running());
+}
+
+TEST_F(TradingEngineTest, CycleIgnoresEverythingUntilLoggedIn) {
+  TradingEngine engine(EngineSetup{&display_, &requests_, &loop_.clock(), &store_, home_,
+                                   DefaultItemMasterPath(home_)});
+  engine.control().load_phase = kLoadPhaseReady;
+  engine.HandleEvent(kEventQuote, 0);
+  engine.HandleEvent(kEventTimer, -1);
+  EXPECT_TRUE(requests_.posted.empty());
+  EXPECT_FALSE(engine.slot(0).ready);
+}
+
+TEST_F(TradingEngineTest, ItemInitialisationRequestsHistoryAndStartsTheTimer) {
+  RunStartup();
+  requests_.TakeAll();
+  display_.log.clear();
+  InitialiseItem();
+  EXPECT_EQ(display_.log,
+            (std::vector<std::string>{"종목 호가정보 조회완료", "과거 차트 조회시작"}));
+  EXPECT_EQ(requests_.TakeAll(),
+            (std::vector<PostedRequest>{Request(kRequestMinuteHistory, 0, 0)}));
+  EXPECT_TRUE(loop_.timer_running());
+  const ItemSlot& slot = engine_->slot(0);
+  EXPECT_TRUE(slot.ready);
+  EXPECT_EQ(slot.orders.position_phase, kPhaseFlat);
+  EXPECT_TRUE(slot.chart.is_minute_chart);
+  EXPECT_EQ(slot.chart.in_tick_t, engine_->settings().in_tick_t);
+  EXPECT_EQ(slot.chart.in_tick, engine_->settings().in_tick);
+  EXPECT_STREQ(engine_->window().start, "202612160811");
+  EXPECT_STREQ(engine_->window().end, "202612170525");
+  EXPECT_STREQ(engine_->window().next_business_date, "20261217");
+}
+
+TEST_F(TradingEngineTest, TickChartHistoryAndPositionPhases) {
+  struct Case {
+    std::int32_t side;
+    std::int32_t quantity;
+    std::int32_t phase;
+  };
+  const Case cases[] = {
+      {kSideNone, 0, kPhaseFlat}, {kSideBuy, 0, kPhaseHeldNoQuantity}, {kSideSell, 2, kPhaseHeld}};
+  for (const Case& c : cases) {
+    SetUp();
+    store_.stored_quantity = c.quantity;
+    store_.stored_settings.in_tick_type_t = 0;
+    RunStartup(c.side, c.quantity);
+    requests_.TakeAll();
+    InitialiseItem();
+    EXPECT_EQ(engine_->slot(0).orders.position_phase, c.phase) << c.side << " " << c.quantity;
+    EXPECT_EQ(requests_.TakeAll(),
+              (std::vector<PostedRequest>{Request(kRequestTickHistory, 0, 0)}));
+    EXPECT_FALSE(engine_->slot(0).chart.is_minute_chart);
+  }
+}
+
+TEST_F(TradingEngineTest, EmptyBusinessDateTakesTheClocksDate) {
+  RunStartup();
+  InitialiseItem("");
+  EXPECT_STREQ(engine_->window().start, "202612160811");
+  EXPECT_STREQ(engine_->window().end, "202612170525");
+}
+
+TEST_F(TradingEngineTest, WaitingForStartIsLoggedOnceThenTradingStarts) {
+  RunStartup();
+  InitialiseItem();
+  display_.log.clear();
+  loop_.RunSeconds(3);
+  EXPECT_EQ(display_.log, (std::vector<std::string>{"매매시작 대기중"}));
+  EXPECT_EQ(display_.state, kStateWaitingForStart);
+  EXPECT_EQ(display_.clock_shown, 3);
+  EXPECT_STREQ(engine_->clock_text(), "20261216090003");
+  engine_->Start();
+  loop_.RunSeconds(2);
+  EXPECT_EQ(display_.log, (std::vector<std::string>{"매매시작 대기중", "매매가 시작되었습니다.",
+                                                    "매매수행 시작"}));
+  EXPECT_EQ(engine_->control().trading_state, kStateTrading);
+  EXPECT_FALSE(engine_->control().state_announced);
+}
+
+TEST_F(TradingEngineTest, PauseAnnouncesNothingAndStopWaitsAgain) {
+  ReadyAndStarted();
+  display_.log.clear();
+  engine_->Pause();
+  loop_.RunSeconds(3);
+  EXPECT_EQ(display_.log, (std::vector<std::string>{"매매가 일시정지 되었습니다."}));
+  EXPECT_EQ(display_.state, kStatePaused);
+  engine_->Stop();
+  EXPECT_EQ(display_.state, kStateStopped);
+  loop_.RunSeconds(1);
+  EXPECT_EQ(display_.state, kStateWaitingForStart);
+  EXPECT_EQ(display_.log.back(), "매매시작 대기중");
+}
+
+TEST_F(TradingEngineTest, ANewStateIsLoggedAgainOnlyAfterReturningToTrading) {
+  // Before the window start: state 6 is announced.
+  loop_.SetTime(kMorning - 3600);  // 08:00
+  ReadyAndStarted();
+  EXPECT_EQ(display_.state, kStateOutsideWindow);
+  EXPECT_EQ(display_.log.back(), "설정된 매매가능 시간대 종료");
+  display_.log.clear();
+  // The orderable quantity drops below the entry quantity: still shown 6, not logged.
+  engine_->slot(0).position.orderable_quantity = 0;
+  loop_.SetTime(kMorning);
+  loop_.RunSeconds(2);
+  EXPECT_EQ(engine_->control().trading_state, kStateQuantityShort);
+  EXPECT_EQ(display_.state, kStateOutsideWindow);
+  EXPECT_TRUE(display_.log.empty());
+  // Back to trading, then short again: both are logged.
+  engine_->slot(0).position.orderable_quantity = 3;
+  loop_.RunSeconds(1);
+  engine_->slot(0).position.orderable_quantity = 0;
+  loop_.RunSeconds(1);
+  EXPECT_EQ(display_.log, (std::vector<std::string>{"매매수행 시작", "매매가능 수량 초과"}));
+  EXPECT_EQ(display_.state, kStateQuantityShort);
+}
+
+TEST_F(TradingEngineTest, FlatAfterTheWindowEndShutsDownOnce) {
+  ReadyAndStarted();
+  loop_.SetTime(kMorning + 20 * 3600 + 25 * 60 - 1);  // 05:24:59 next day
+  display_.log.clear();
+  loop_.RunSeconds(1);  // 05:25:00
+  EXPECT_EQ(engine_->control().trading_state, kStateTradingTimeOver);
+  EXPECT_EQ(display_.log, (std::vector<std::string>{"매매종료 시간 경과"}));
+  EXPECT_EQ(display_.messages, (std::vector<std::string>{"설정된 매매시간이 종료되었습니다."}));
+  EXPECT_TRUE(engine_->control().shut_down);
+  EXPECT_FALSE(loop_.timer_running());
+  EXPECT_EQ(requests_.closed, 1);
+  EXPECT_EQ(store_.saves, 1);
+  const std::vector<PostedRequest> posted = requests_.TakeAll();
+  ASSERT_GE(posted.size(), 2u);
+  EXPECT_EQ(posted[posted.size() - 2], StopReal(kRequestQuote));
+  EXPECT_EQ(posted.back(), StopReal(kRequestOrder));
+  // Nothing more happens afterwards, and a second shutdown does nothing.
+  engine_->Shutdown();
+  Send(kEventTimer);
+  Send(kEventRealQuote, 0);
+  EXPECT_EQ(requests_.closed, 1);
+  EXPECT_EQ(store_.saves, 1);
+  EXPECT_TRUE(requests_.posted.empty());
+  EXPECT_EQ(display_.messages.size(), 1u);
+}
+
+TEST_F(TradingEngineTest, HoldingAfterTheWindowEndKeepsManagingThePosition) {
+  store_.stored_quantity = 1;
+  RunStartup(kSideBuy, 1);
+  InitialiseItem();
+  engine_->Start();
+  loop_.SetTime(kMorning + 20 * 3600 + 25 * 60);  // 05:25:00 next day
+  display_.log.clear();
+  loop_.RunSeconds(1);
+  EXPECT_EQ(engine_->control().trading_state, kStateOutsideWindow);
+  EXPECT_EQ(display_.log, (std::vector<std::string>{"설정된 매매가능 시간대 종료"}));
+  EXPECT_FALSE(engine_->control().shut_down);
+  EXPECT_TRUE(loop_.timer_running());
+}
+
+TEST_F(TradingEngineTest, NearEndIndicatorFollowsTheClock) {
+  ReadyAndStarted();
+  struct Case {
+    std::int64_t seconds_before_end;
+    std::int32_t near_end;
+  };
+  const Case cases[] = {{1201, 0}, {1200, 0}, {1199, 1}, {600, 1}, {599, 2}};
+  const std::int64_t end = kMorning + 20 * 3600 + 25 * 60;
+  for (const Case& c : cases) {
+    loop_.SetTime(end - c.seconds_before_end - 1);
+    loop_.RunSeconds(1);
+    EXPECT_EQ(engine_->slot(0).near_end, c.near_end) << c.seconds_before_end;
+  }
+}
+
+TEST_F(TradingEngineTest, DayLossBanIsClearedWhenTradingFlat) {
+  ReadyAndStarted();
+  display_.log.clear();
+  engine_->control().day_loss_ban = true;
+  loop_.RunSeconds(1);
+  EXPECT_FALSE(engine_->control().day_loss_ban);
+  EXPECT_EQ(display_.log, (std::vector<std::string>{"일손실 초과로 인한 신규진입 금지해제"}));
+}
+
+TEST_F(TradingEngineTest, DayLossAndDayGoalStatesFromTheAccountAnswer) {
+  store_.stored_settings.day_loss_limit_use = 1;
+  store_.stored_settings.day_loss_limit = 500'000;
+  ReadyAndStarted();
+  engine_->account_answer().realized_profit = -600'000.0;
+  engine_->account_answer().fees = 0.0;
+  Send(kEventAccount);
+  loop_.RunSeconds(1);
+  EXPECT_EQ(engine_->control().trading_state, kStateDayLoss);
+  EXPECT_EQ(display_.log.back(), "일 손실한도 초과");
+}
+
+TEST_F(TradingEngineTest, DayGoalReachedDisablesButtonsAndPostsTheDialog) {
+  store_.stored_settings.day_profit_goal_use = 1;
+  store_.stored_settings.day_profit_goal = 1'000'000;
+  store_.stored_settings.day_trade_due_count_use = 0;
+  ReadyAndStarted();  // first flat check: goal not met, the latch stays open
+  EXPECT_FALSE(engine_->control().goal_latched);
+  engine_->account_answer().realized_profit = 2'000'000.0;
+  Send(kEventAccount);
+  loop_.RunSeconds(1);
+  EXPECT_EQ(engine_->control().trading_state, kStateDayGoal);
+  EXPECT_EQ(display_.log.back(), "일 목표수익 달성");
+  EXPECT_EQ(display_.Count("EnableTradingButtons(0)"), 1);
+  EXPECT_EQ(display_.Count("PostDayGoalReached"), 1);
+  loop_.RunSeconds(3);
+  EXPECT_EQ(display_.Count("PostDayGoalReached"), 1);
+}
+
+TEST_F(TradingEngineTest, DayGoalAlreadyMetAtTheFirstCheckNeverFires) {
+  store_.stored_settings.day_profit_goal_use = 1;
+  store_.stored_settings.day_profit_goal = 1'000'000;
+  store_.stored_settings.day_trade_due_count_use = 0;
+  RunStartup();
+  engine_->account_answer().realized_profit = 2'000'000.0;
+  Send(kEventAccount);
+  InitialiseItem();
+  engine_->Start();
+  loop_.RunSeconds(5);
+  EXPECT_EQ(engine_->control().trading_state, kStateTrading);
+  EXPECT_TRUE(engine_->control().goal_latched);
+}
+
+TEST_F(TradingEngineTest, ManualStopEndStateShowsItsMessageOnce) {
+  store_.stored_settings.manual_out_close_use = 1;
+  ReadyAndStarted();
+  engine_->slot(0).orders.last_exit_reason = kExitReasonManualStop;
+  // The box keeps events flowing: a timer event handled while it is open must not open a
+  // second box.
+  display_.on_message = [this] {
+    display_.on_message = nullptr;
+    loop_.RunSeconds(2);
+  };
+  loop_.RunSeconds(1);
+  EXPECT_EQ(display_.messages,
+            (std::vector<std::string>{"임의손절 후 종료되었습니다.\n계속 매매를 원하시면 "
+                                      "프로그램을 다시 실행해 주세요."}));
+  EXPECT_EQ(display_.Count("EnableTradingButtons(0)"), 1);
+}
+
+TEST_F(TradingEngineTest, ShutdownAskedInsideAHandlerRunsAfterIt) {
+  ReadyAndStarted();
+  // The time-over message box is open when another timer event arrives and the operator
+  // also ends the program: the engine shuts down once, after the outer event.
+  int nested_events = 0;
+  display_.on_message = [&] {
+    display_.on_message = nullptr;
+    EXPECT_FALSE(engine_->control().shut_down);
+    engine_->Shutdown();
+    Send(kEventTimer);
+    ++nested_events;
+  };
+  loop_.SetTime(kMorning + 20 * 3600 + 25 * 60);
+  loop_.RunSeconds(1);
+  EXPECT_EQ(nested_events, 1);
+  EXPECT_TRUE(engine_->control().shut_down);
+  EXPECT_EQ(requests_.closed, 1);
+  EXPECT_EQ(store_.saves, 1);
+  EXPECT_EQ(display_.messages.size(), 1u);
+}
+
+TEST_F(TradingEngineTest, OrderableQuantityIsAskedOnceUntilAnswered) {
+  ReadyAndStarted();
+  requests_.TakeAll();
+  engine_->slot(0).book.first_open_entry_fill_quantity = 1;
+  loop_.RunSeconds(3);
+  EXPECT_EQ(requests_.TakeAll(),
+            (std::vector<PostedRequest>{Request(kRequestOrderable, 0, kSideBuy)}));
+  EXPECT_TRUE(engine_->slot(0).orders.orderable_requested);
+  Send(kEventOrderable);
+  EXPECT_FALSE(engine_->slot(0).orders.orderable_requested);
+  loop_.RunSeconds(1);
+  EXPECT_EQ(requests_.TakeAll(),
+            (std::vector<PostedRequest>{Request(kRequestOrderable, 0, kSideBuy)}));
+}
+
+TEST_F(TradingEngineTest, TickWithoutTickValueAsksForPositionsOnce) {
+  store_.stored_quantity = 1;
+  RunStartup(kSideBuy, 1);
+  InitialiseItem();
+  requests_.TakeAll();
+  Send(kEventRealQuote, 0);
+  Send(kEventRealQuote, 0);
+  EXPECT_EQ(requests_.TakeAll(), (std::vector<PostedRequest>{Request(kRequestPositions)}));
+  Send(kEventPositions);
+  EXPECT_FALSE(engine_->slot(0).orders.positions_requested);
+  engine_->slot(0).instrument.tick_value = 5.0;
+  Send(kEventRealQuote, 0);
+  EXPECT_TRUE(requests_.posted.empty());
+  EXPECT_GE(display_.Count("RefreshQuote"), 3);
+  EXPECT_GE(display_.Count("RefreshEntryExitPanel"), 3);
+}
+
+TEST_F(TradingEngineTest, ChangeOfItemRerunsTheStartup) {
+  ReadyAndStarted();
+  requests_.TakeAll();
+  display_.log.clear();
+  engine_->ChangeItem(1);
+  EXPECT_EQ(requests_.TakeAll(),
+            (std::vector<PostedRequest>{StopReal(kRequestQuote), Request(kRequestAccount)}));
+  EXPECT_EQ(display_.log, (std::vector<std::string>{"기존종목 데이터 리셋완료", "초기화 시작"}));
+  EXPECT_FALSE(loop_.timer_running());
+  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseLoading);
+  EXPECT_FALSE(engine_->slot(0).ready);
+  EXPECT_EQ(store_.saves, 1);
+  Send(kEventAccount);
+  EXPECT_STREQ(engine_->slot(0).identity.item_code, "ESH27");
+  EXPECT_EQ(store_.saved_item, "ESH27");
+}
+
+TEST_F(TradingEngineTest, BaseChartSettingsChangeAsksForARestart) {
+  ReadyAndStarted();
+  engine_->CheckBaseChartSettings();
+  EXPECT_TRUE(display_.messages.empty());
+  engine_->settings().in_tick += 1;
+  engine_->CheckBaseChartSettings();
+  EXPECT_EQ(
+      display_.messages,
+      (std::vector<std::string>{"기준차트가 변경 되었습니다.\n프로그램을 다시 실행해 주세요"}));
+  EXPECT_EQ(engine_->slot(0).chart.in_tick, engine_->settings().in_tick - 1);
+}
+
+}  // namespace
+}  // namespace trevik

@@ -456,6 +456,25 @@ void TradingEngine::ChangeItem(std::int32_t item_index) {
   StartupBegin();
 }
 
+void TradingEngine::OnPositionFlat(std::int32_t exit_reason) {
+  if (exit_reason == kExitReasonProfitReserve) {
+    control_.reserve_wait = true;
+    display_.StartReserveRestartTimer(settings_.profit_reserve_rest * 1000);
+  } else if (exit_reason == kExitReasonDayLoss) {
+    control_.day_loss_ban = true;
+  }
+  if (control_.close_when_flat) {
+    Shutdown();
+    display_.PostExitWhenFlat();
+  }
+}
+
+void TradingEngine::EndReserveWait() {
+  control_.reserve_wait = false;
+  day_.day_result_after_cost_peak = day_.day_result_after_cost;
+  Start();
+}
+
 void TradingEngine::CheckBaseChartSettings() {
   const ItemSlot& slot = slots_[0];
   if (slot.orders.position_phase <= kPhaseNone) {

@@ -99,6 +99,15 @@ class TradingEngine {
   void Shutdown();
   void SetCloseWhenFlat(bool on) { control_.close_when_flat = on; }
 
+  // The position of slot 0 went flat after an exit with `exit_reason` (the book calls it):
+  // a profit-reserve close (13) starts the reserve wait with the main window's restart timer,
+  // a day-loss close (15) bans new entries, and with close-when-flat set the engine shuts
+  // down and tells the main window to end the program.
+  void OnPositionFlat(std::int32_t exit_reason);
+  // The main window's reserve-restart timer fired: the wait ends, the peak of the day result
+  // after closing costs restarts from its current value, and trading starts.
+  void EndReserveWait();
+
   // One run-log line: to the main window and to the day's file.
   void WriteRunLog(std::string_view text);
 

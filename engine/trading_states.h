@@ -26,7 +26,9 @@ inline constexpr std::int32_t kRunRunning = 0;
 inline constexpr std::int32_t kRunStopped = 1;
 inline constexpr std::int32_t kRunPaused = 2;
 
-// The exit reason of a close at the manual stop price.
+// Exit reasons the day limits and states read.
+inline constexpr std::int32_t kExitReasonProfitReserve = 13;
+inline constexpr std::int32_t kExitReasonDayLoss = 15;
 inline constexpr std::int32_t kExitReasonManualStop = 16;
 
 // The run-log line written when a state is entered; null for states without one.

@@ -608,3 +608,45 @@ TEST_F(TradingEngineTest, BaseChartSettingsChangeAsksForARestart) {
 
 }  // namespace
 }  // namespace trevik
+
+namespace trevik {
+namespace {
+
+TEST_F(TradingEngineTest, ProfitReserveCloseWaitsAndTheRestartTimerStartsTrading) {
+  store_.stored_settings.profit_reserve_rest = 600;
+  ReadyAndStarted();
+  display_.log.clear();
+  engine_->OnPositionFlat(kExitReasonProfitReserve);
+  EXPECT_EQ(display_.Count("StartReserveRestartTimer(600000)"), 1);
+  loop_.RunSeconds(1);
+  EXPECT_EQ(engine_->control().trading_state, kStateReserveWait);
+  EXPECT_EQ(display_.log, (std::vector<std::string>{"수익보전 후 대기"}));
+  engine_->account_answer().realized_profit = 50'000.0;
+  Send(kEventAccount);
+  EXPECT_GT(engine_->day().day_result_after_cost_peak, engine_->day().day_result_after_cost);
+  engine_->EndReserveWait();
+  EXPECT_DOUBLE_EQ(engine_->day().day_result_after_cost_peak, engine_->day().day_result_after_cost);
+  loop_.RunSeconds(1);
+  EXPECT_EQ(engine_->control().trading_state, kStateTrading);
+  EXPECT_EQ(display_.log.back(), "매매수행 시작");
+}
+
+TEST_F(TradingEngineTest, DayLossCloseBansEntriesUntilTradingFlat) {
+  ReadyAndStarted();
+  engine_->OnPositionFlat(kExitReasonDayLoss);
+  EXPECT_TRUE(engine_->control().day_loss_ban);
+  EXPECT_EQ(display_.Count("StartReserveRestartTimer"), 0);
+}
+
+TEST_F(TradingEngineTest, CloseWhenFlatShutsDownAndEndsTheProgram) {
+  ReadyAndStarted();
+  engine_->OnPositionFlat(0);
+  EXPECT_FALSE(engine_->control().shut_down);
+  engine_->SetCloseWhenFlat(true);
+  engine_->OnPositionFlat(0);
+  EXPECT_TRUE(engine_->control().shut_down);
+  EXPECT_EQ(display_.Count("PostExitWhenFlat"), 1);
+}
+
+}  // namespace
+}  // namespace trevik

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "engine/posting_request_port.h"
+
 namespace trevik {
 namespace {
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace trevik {
+
+class CTradeDataBase;
+
+inline constexpr int kItemNameSize = 50;  // 49 bytes of UTF-8 text and the terminator
+inline constexpr int kItemCodeSize = 20;  // 19 bytes and the terminator
+inline constexpr int kItemCount = 10;
+inline constexpr int kShownItemCount = 5;  // entries the main window and the dialog use
+
+// One tradable item: display name and the brokerage's item code.
+struct ItemEntry {
+  char name[kItemNameSize] = {};
+  char code[kItemCodeSize] = {};
+};
+
+// The operator's item list and the index of the item traded in slot 0.
+struct ItemList {
+  ItemEntry entries[kItemCount] = {};
+  int current_index = 0;
+};
+
+// Writes name and code into an entry. Texts longer than the fields are cut at the last
+// whole UTF-8 character that fits; returns false when something was cut.
+bool SetItemEntry(ItemEntry& entry, std::string_view name, std::string_view code);
+
+// Replaces entries 1 to 5 with the built-in list; entries 6 to 10 are left as they are.
+void FillDefaultItems(ItemList& list);
+
+// Loads the stored list into `list` and returns the current index (0 when nothing is stored,
+// -1 when the store cannot be read). When entry 1 has no code, the built-in list is put in
+// entries 1 to 5 and stored; the returned index stays as loaded.
+int LoadItemList(CTradeDataBase& store, ItemList& list);
+
+}  // namespace trevik

@@ -6,8 +6,12 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/chart_settings.h"
 #include "engine/chart_state.h"
@@ -44,7 +48,7 @@ inline void WriteRow(ChartState& state, const HistoryRow& row) {
 
 // "HHMM" of minute `minute_of_day` (0 = 00:00).
 inline std::string MinuteText(int minute_of_day) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof(text), "%02d%02d", (minute_of_day / 60) % 24, minute_of_day % 60);
   return text;
 }
@@ -88,8 +92,8 @@ inline std::string FirstDifference(const Candle& a, const Candle& b) {
       return "direction of line " + std::to_string(line);
     }
   }
-  if (std::string(a.date) != b.date || std::string(a.time) != b.time || a.volume != b.volume ||
-      a.direction != b.direction) {
+  if (std::strcmp(a.date, b.date) != 0 || std::strcmp(a.time, b.time) != 0 ||
+      a.volume != b.volume || a.direction != b.direction) {
     return "date, time, volume or direction";
   }
   return {};
@@ -112,5 +116,72 @@ inline std::string FirstDifference(const CandleSeries& a, const CandleSeries& b)
   }
   return {};
 }
+
+// "20261216" plus HHMMSS of a second of that day.
+inline std::string ClockAt(int second_of_day) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "20261216%02d%02d%02d", (second_of_day / 3600) % 24,
+                (second_of_day / 60) % 60, second_of_day % 60);
+  return text;
+}
+
+// A market of one day: a random walk on a grid of ticks with occasional jumps, and the minute
+// candles it makes (newest first), as the minute history delivers them.
+class MinuteMarket {
+ public:
+  explicit MinuteMarket(std::uint64_t seed, double tick_size = 0.25, double start = 15000.0)
+      : random_(seed), tick_size_(tick_size), price_(start) {}
+
+  // The next price of the walk.
+  double NextPrice() {
+    std::uniform_int_distribution<int> step(-3, 3);
+    std::uniform_int_distribution<int> jump_chance(0, 99);
+    int ticks = step(random_);
+    if (jump_chance(random_) < 3) {
+      ticks *= 15;  // now and then a move of several bricks
+    }
+    price_ += ticks * tick_size_;
+    return price_;
+  }
+
+  // A trade at `second_of_day` for `price`.
+  void Trade(int second_of_day, double price) {
+    const int minute = second_of_day / 60;
+    if (bars_.empty() || bars_.front().minute != minute) {
+      bars_.push_front(Bar{minute, price, price, price, price});
+      return;
+    }
+    Bar& bar = bars_.front();
+    bar.close = price;
+    bar.high = price > bar.high ? price : bar.high;
+    bar.low = price < bar.low ? price : bar.low;
+  }
+
+  // Rows `first` to `first + count - 1` of the minute history, newest first.
+  std::vector<HistoryRow> Rows(std::size_t first, std::size_t count) const {
+    std::vector<HistoryRow> rows;
+    for (std::size_t i = first; i < first + count && i < bars_.size(); ++i) {
+      const Bar& bar = bars_[i];
+      rows.push_back(
+          HistoryRow{"20261216", MinuteText(bar.minute), bar.open, bar.high, bar.low, bar.close});
+    }
+    return rows;
+  }
+
+  std::mt19937_64& random() { return random_; }
+
+ private:
+  struct Bar {
+    int minute;
+    double open;
+    double high;
+    double low;
+    double close;
+  };
+  std::mt19937_64 random_;
+  double tick_size_;
+  double price_;
+  std::deque<Bar> bars_;
+};
 
 }  // namespace trevik::testing_support

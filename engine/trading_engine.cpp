@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/clock_text.h"
+#include "engine/history_loader.h"
 #include "engine/item_master.h"
 #include "engine/trading_states.h"
 #include "ta_libc.h"
@@ -242,16 +243,10 @@ void TradingEngine::InitialiseItem(int index) {
   display_.RefreshStatusRow(index);
   display_.RefreshQuote(index);
   slot.ready = true;
-  ChartState& chart = slot.chart;
-  chart.trend_chart_state = TrendChartState::kNotLoaded;
-  chart.history_count = 0;
-  chart.in_tick_type_t = settings_.in_tick_type_t;
-  chart.is_minute_chart = settings_.in_tick_type_t != 0;
-  chart.in_tick_t = settings_.in_tick_t;
-  chart.in_tick = settings_.in_tick;
-  chart.bong_volume = settings_.bong_volume;
-  requests_.PostRequest(chart.is_minute_chart ? kRequestMinuteHistory : kRequestTickHistory, index,
-                        0);
+  const ChartRequest first_page =
+      InitialiseChart(slot.chart, ChartInitValues{settings_.in_tick_type_t, settings_.in_tick_t,
+                                                  settings_.in_tick, settings_.bong_volume});
+  requests_.PostRequest(first_page.window, index, first_page.page);
   WriteRunLog("과거 차트 조회시작");
   clock_.StartSecondTimer();
   if (slot.position.side == kSideNone) {
@@ -394,14 +389,6 @@ void TradingEngine::DecisionStep(int index, bool new_brick) {
 
 // ---- stages filled by the chart, signal, entry, exit and book parts ----
 
-void TradingEngine::CheckMinuteRoll(int) {}
-void TradingEngine::TrendChartTick(int) {}
-bool TradingEngine::BaseChartTick(int) {
-  return false;
-}
-void TradingEngine::HandleHistoryPage(int, std::int32_t) {}
-void TradingEngine::CreateChartWork(int) {}
-void TradingEngine::FreeChartWork(int) {}
 bool TradingEngine::ValuePositions(int index) {
   return slots_[static_cast<std::size_t>(index)].book.lists_created;
 }

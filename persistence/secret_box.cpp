@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "persistence/private_folder.h"
+#include "persistence/home_folder.h"
 
 namespace trevik {
 
@@ -85,7 +85,8 @@ KeyFileState ReadKey(const std::filesystem::path& key_file, unsigned char* key) 
 // Writes a fresh key beside the final name and links it into place, so the key file is never
 // seen half written and an existing one is never replaced.
 bool CreateKey(const std::filesystem::path& key_file) {
-  if (!MakePrivateFolders(key_file.parent_path())) {
+  std::string error_text;
+  if (!CreateFolderPath(key_file.parent_path().string(), error_text)) {
     return false;
   }
   std::string temp_name = key_file.string() + ".XXXXXX";

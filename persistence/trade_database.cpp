@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "persistence/private_folder.h"
+#include "persistence/home_folder.h"
 #include "persistence/sqlite_handle.h"
 #include "persistence/text_encoding.h"
 
@@ -310,7 +310,8 @@ bool IsValidAccountNumber(std::string_view account_number) {
 CTradeDataBase::CTradeDataBase(const std::filesystem::path& home_folder,
                                std::filesystem::path key_file)
     : database_folder_(home_folder / kDatabaseFolderName), secrets_(std::move(key_file)) {
-  MakePrivateFolders(database_folder_);
+  std::string error_text;  // a folder that cannot be made shows up as failing operations
+  CreateFolderPath(database_folder_.string(), error_text);
 }
 
 std::filesystem::path CTradeDataBase::CommonDatabasePath() const {

@@ -1,6 +1,7 @@
 #include "persistence/trade_database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -836,6 +837,72 @@ TEST_F(TradeDatabaseTest, TwoAccountsKeepTheirOwnDatabases) {
 TEST_F(TradeDatabaseTest, CloseAllAlwaysSucceeds) {
   EXPECT_EQ(store_.CloseAll(), 1);
   EXPECT_EQ(store_.CloseAll(), 1);
+}
+
+// ---- statements that fail inside a readable database --------------------------------------
+
+// A trigger makes the chosen statement fail the way a full disk or a broken row would.
+void RefuseInserts(const fs::path& file, const std::string& table) {
+  RawExecute(file, "create trigger refuse_" + table + " before insert on " + table +
+                       " begin select raise(abort, 'refused'); end");
+}
+
+TEST_F(TradeDatabaseTest, SettingThatCannotBeInsertedReadsAsAFailure) {
+  ASSERT_EQ(store_.InsertSetting("stored", 4), 1);
+  RefuseInserts(Account(), "TvStrategy");
+  std::int32_t value = 9;
+  EXPECT_EQ(store_.GetSetting("missing", 3, value), 0);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(store_.GetSetting("stored", 3, value), 1);
+  EXPECT_EQ(value, 4);
+  EXPECT_EQ(store_.InsertSetting("missing", 1), 0);
+  EXPECT_EQ(store_.InsertSetting("stored", 5), 1);  // falls back to the update
+
+  // The group is committed with the rows that could be written, and says it was not whole.
+  const SettingRecord records[2] = {{"stored", 6}, {"missing", 7}};
+  EXPECT_EQ(store_.SaveSettings(records, 2), 0);
+  EXPECT_EQ(RawQuery(Account(), "select name, value from TvStrategy"), (Rows{{"stored", "6"}}));
+}
+
+TEST_F(TradeDatabaseTest, FailedAccountInsertKeepsTheRecentMarks) {
+  ASSERT_EQ(store_.SaveAccount(MakeAccount("first", "1", 0)), 1);
+  RefuseInserts(Common(), "TvAccount");
+  EXPECT_EQ(store_.SaveAccount(MakeAccount("second", "2", 0)), 0);
+  EXPECT_EQ(RawQuery(Common(), "select id, recent from TvAccount"), (Rows{{"first", "1"}}));
+}
+
+TEST_F(TradeDatabaseTest, FailedResetKeepsTheStoredSets) {
+  ASSERT_EQ(store_.ResetSets(), 1);
+  ASSERT_EQ(store_.SaveSet(1, 4, MakeSet(2, 1, 100.0, "20201201070000")), 1);
+  RefuseInserts(Account(), "TvTrading");
+  EXPECT_EQ(store_.ResetSets(), 0);
+  EXPECT_EQ(RawQuery(Account(), "select count(*), sum(tr_id) from TvTrading"), (Rows{{"10", "4"}}));
+  StoredBook book;
+  EXPECT_EQ(store_.LoadSets(book), 1);  // the stored set is still there to restore
+}
+
+TEST_F(TradeDatabaseTest, EmptyRestoreThatCannotWriteTheBlankRowsFails) {
+  RefuseInserts(Account(), "TvTrading");
+  StoredBook book;
+  EXPECT_EQ(store_.LoadSets(book), -1);
+}
+
+TEST_F(TradeDatabaseTest, UnusableKeyStoresNoAccountAndNoClearText) {
+  const fs::path bad_key = temp_.path() / "bad.key";
+  testing::WriteFileBytes(bad_key, "short");
+  ASSERT_EQ(::chmod(bad_key.c_str(), 0600), 0);
+  CTradeDataBase store(home_, bad_key);
+  EXPECT_EQ(store.SaveAccount(MakeAccount("user", "1", 0)), 0);
+  EXPECT_EQ(RawQuery(Common(), "select count(*) from TvAccount"), (Rows{{"0"}}));
+
+  AccountRecord empty_passwords = MakeAccount("user", "1", 1);
+  empty_passwords.password.clear();
+  empty_passwords.cert_password.clear();
+  empty_passwords.account_password.clear();
+  empty_passwords.admin_password.clear();
+  EXPECT_EQ(store.SaveAccount(empty_passwords), 1);  // nothing to protect
+  EXPECT_EQ(store.SetAdminPassword("secret"), 0);
+  EXPECT_EQ(RawQuery(Common(), "select sub_password from TvAccount"), (Rows{{""}}));
 }
 
 // ---- damaged and unusable files ----------------------------------------------------------

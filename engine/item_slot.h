@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "engine/chart_state.h"
+#include "persistence/position_set.h"
 
 namespace trevik {
 
@@ -86,20 +87,28 @@ struct TrendExtremes {
   double low;
 };
 
-// The position book of a slot: the current trade's open and closed sets with their counts
-// and totals (the sets themselves are kept by the book).
+inline constexpr int kMaxClosedSets = 100;  // closed sets kept of the current position
+
+// The position book of a slot: the current position's open and closed sets with their counts
+// and totals.
 struct PositionBook {
-  char trade_id[32];
+  std::int32_t trade_id;
   bool lists_created;  // the open and closed lists exist (from start-up step 0 to shutdown)
+  PositionSet open_sets[kMaxOpenSets];  // set number = index + 1, oldest first
   std::int32_t open_count;
-  std::int32_t closed_count;
-  std::int32_t first_open_entry_fill_quantity;  // entry fill quantity of the first open set
-  double open_profit_total;                     // dollars
-  double closed_profit_total;                   // dollars
+  PositionSet closed_sets[kMaxClosedSets];  // the newest kMaxClosedSets of the position
+  std::int32_t closed_count;                // every closed set of the position
+  std::int32_t entered_quantity;            // sum of the entry fills of the position
+  double total_profit;                      // dollars
+  double open_profit;                       // dollars
+  double open_profit_peak;
+  double total_profit_peak;
+  double average_trailing_floor;
+  double fee_total;  // two-sided, dollars
 };
 
-// One item of the engine. The block of slots is allocated once, zero-filled, so every member
-// must be trivially zero-initialisable.
+// One item of the engine. The block of slots is allocated once, zero-filled: every member is
+// plain data whose zero bytes mean "empty".
 struct ItemSlot {
   ItemIdentity identity;
   InstrumentConstants instrument;
@@ -113,7 +122,8 @@ struct ItemSlot {
   PositionBook book;
 };
 
-static_assert(std::is_trivially_default_constructible_v<ItemSlot>);
+// A block of zero bytes is a valid empty slot: clearing a slot writes zeros over it.
 static_assert(std::is_trivially_copyable_v<ItemSlot>);
+static_assert(std::is_standard_layout_v<ItemSlot>);
 
 }  // namespace trevik

@@ -24,7 +24,8 @@ class StorePort {
   // stored selection when `chosen_index` is below 0; an index outside the list falls back to
   // the first entry. False when the list is empty or cannot be read.
   virtual bool SelectedItemCode(std::int32_t chosen_index, std::string& code) = 0;
-  // Stores the logged-in account as the most recent one, with the traded item.
+  // Stores the logged-in account as the most recent one, with the traded item and the
+  // administrator password (the stored one when there is one, else `admin_password`).
   virtual bool SaveAccount(const LoginValues& login, std::string_view item_code,
                            std::string_view admin_password) = 0;
   // Loads the stored open and closed sets of the current trade into the slot's book; returns

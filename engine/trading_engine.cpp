@@ -255,6 +255,9 @@ void TradingEngine::InitialiseItem(int index) {
     slot.orders.position_phase = kPhaseHeldNoQuantity;
   } else {
     slot.orders.position_phase = kPhaseHeld;
+    if (slot.book.open_count > 0) {
+      CopyField(slot.book.open_sets[0].in_time, slot.orders.entry_time_text);
+    }
   }
   CreateChartWork(index);
 }
@@ -288,8 +291,8 @@ void TradingEngine::TimerStep() {
   if (control_.shutting_down || shutdown_requested_) {
     return;
   }
-  if (slot.position.quantity == 0 && slot.book.first_open_entry_fill_quantity > 0 &&
-      !slot.orders.orderable_requested) {
+  if (slot.position.quantity == 0 && slot.book.open_count > 0 &&
+      slot.book.open_sets[0].in_cheqty > 0 && !slot.orders.orderable_requested) {
     const std::int32_t side = slot.position.side >= 1 ? slot.position.side : kSideBuy;
     slot.orders.orderable_requested = true;
     requests_.PostRequest(kRequestOrderable, 0, side);

@@ -548,7 +548,8 @@ TEST_F(TradingEngineTest, ShutdownAskedInsideAHandlerRunsAfterIt) {
 TEST_F(TradingEngineTest, OrderableQuantityIsAskedOnceUntilAnswered) {
   ReadyAndStarted();
   requests_.TakeAll();
-  engine_->slot(0).book.first_open_entry_fill_quantity = 1;
+  engine_->slot(0).book.open_count = 1;
+  engine_->slot(0).book.open_sets[0].in_cheqty = 1;
   loop_.RunSeconds(3);
   EXPECT_EQ(requests_.TakeAll(),
             (std::vector<PostedRequest>{Request(kRequestOrderable, 0, kSideBuy)}));

@@ -429,6 +429,19 @@ TEST_F(TradeDatabaseTest, SaveAccountReplacesItsRowAndMarksOnlyItAsRecent) {
   EXPECT_EQ(mock.server_type, 1);
 }
 
+TEST_F(TradeDatabaseTest, AmongRowsNotMarkedRecentTheLastWrittenIsOffered) {
+  ASSERT_EQ(store_.SaveAccount(MakeAccount("older", "1", 0)), 1);
+  ASSERT_EQ(store_.SaveAccount(MakeAccount("newer", "2", 0)), 1);
+  ASSERT_EQ(store_.SaveAccount(MakeAccount("older", "1", 0)), 1);  // replaced: written last
+  ASSERT_EQ(store_.SaveAccount(MakeAccount("mock", "3", 1)), 1);
+  AccountRecord out;
+  ASSERT_EQ(store_.GetRecentAccount(0, out), 1);
+  EXPECT_EQ(out.id, "older");
+  int server_type = 0;
+  ASSERT_EQ(store_.GetRecentServerType(server_type), 1);
+  EXPECT_EQ(server_type, 1);
+}
+
 TEST_F(TradeDatabaseTest, GetRecentAccountLeavesTheOutputWhenNoRowHasThatServer) {
   ASSERT_EQ(store_.SaveAccount(MakeAccount("mock", "2222", 1)), 1);
   AccountRecord out;
@@ -659,6 +672,18 @@ TEST_F(TradeDatabaseTest, ABlankRowEndsTheRestore) {
   EXPECT_EQ(store_.LoadSets(book), 1);
   EXPECT_EQ(book.open_count, 1);
   EXPECT_EQ(book.trade_id, 4);
+}
+
+TEST_F(TradeDatabaseTest, RestoreReadsAtMostTenOpenSets) {
+  std::string sql = "delete from TvTrading;";
+  for (int sid = 1; sid <= 12; ++sid) {
+    sql +=
+        "insert into TvTrading (sid, tr_id, in_cheqty) values (" + std::to_string(sid) + ", 2, 1);";
+  }
+  RawExecute(Account(), sql);
+  StoredBook book;
+  EXPECT_EQ(store_.LoadSets(book), 10);
+  EXPECT_EQ(book.open_count, 10);
 }
 
 TEST_F(TradeDatabaseTest, SaveSetOutsideTheTenRowsChangesNothingAndFails) {

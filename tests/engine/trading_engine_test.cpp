@@ -12,10 +12,14 @@
 #include "engine/clock_text.h"
 #include "engine/item_master.h"
 #include "engine/simulated_loop.h"
+#include "engine/trade_store.h"
 #include "engine/trading_states.h"
 #include "engine_fixture.h"
 #include "file_text.h"
+#include "persistence/item_list.h"
+#include "persistence/settings_store.h"
 #include "persistence/text_encoding.h"
+#include "persistence/trade_database.h"
 #include "time_zone_guard.h"
 
 namespace trevik {
@@ -24,54 +28,30 @@ namespace {
 // 2026-12-16 09:00:00 in Seoul.
 constexpr std::int64_t kMorning = 1797379200;
 
-// The trade store of one account for these tests.
-class MemoryStore final : public StorePort {
+constexpr const char* kAccount = "12345678";
+
+// The real trade store, counting how often the engine saved its open sets.
+class CountingStore final : public StorePort {
  public:
-  bool OpenAccount(std::string_view account) override {
-    opened_account = std::string(account);
-    return true;
-  }
-  bool LoadSettings(StrategySettings& settings) override {
-    if (!settings_readable) {
-      return false;
-    }
-    settings = stored_settings;
-    settings.loaded = true;
-    return true;
-  }
+  explicit CountingStore(CTradeDataBase& database) : store_(database) {}
+  bool OpenAccount(std::string_view account) override { return store_.OpenAccount(account); }
+  bool LoadSettings(StrategySettings& settings) override { return store_.LoadSettings(settings); }
   bool SelectedItemCode(std::int32_t chosen_index, std::string& code) override {
-    std::int32_t index = chosen_index >= 0 ? chosen_index : stored_index;
-    if (items.empty()) {
-      return false;
-    }
-    if (index < 0 || index >= static_cast<std::int32_t>(items.size())) {
-      index = 0;
-    }
-    code = items[static_cast<std::size_t>(index)];
-    return true;
+    return store_.SelectedItemCode(chosen_index, code);
   }
   bool SaveAccount(const LoginValues& login, std::string_view item_code,
-                   std::string_view) override {
-    saved_account = login.account_number;
-    saved_item = std::string(item_code);
-    return true;
+                   std::string_view admin_password) override {
+    return store_.SaveAccount(login, item_code, admin_password);
   }
-  std::int32_t LoadSets(ItemSlot& slot) override {
-    slot.book.open_count = stored_open_count;
-    return stored_quantity;
+  std::int32_t LoadSets(ItemSlot& slot) override { return store_.LoadSets(slot); }
+  void SaveOpenSets(const ItemSlot& slot) override {
+    ++saves;
+    store_.SaveOpenSets(slot);
   }
-  void SaveOpenSets(const ItemSlot&) override { ++saves; }
-
-  StrategySettings stored_settings;
-  bool settings_readable = true;
-  std::vector<std::string> items = {"NQH27", "ESH27"};
-  std::int32_t stored_index = 0;
-  std::int32_t stored_quantity = 0;
-  std::int32_t stored_open_count = 0;
-  std::string opened_account;
-  std::string saved_account;
-  std::string saved_item;
   int saves = 0;
+
+ private:
+  TradeStore store_;
 };
 
 class TradingEngineTest : public ::testing::Test {
@@ -79,20 +59,24 @@ class TradingEngineTest : public ::testing::Test {
   TradingEngineTest() : zone_("Asia/Seoul"), loop_(kMorning) {}
 
   void SetUp() override {
-    home_ = std::filesystem::temp_directory_path() /
+    root_ = std::filesystem::temp_directory_path() /
             ("trevik_engine_" + std::to_string(::getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(home_);
+    std::filesystem::remove_all(root_);
+    home_ = root_ / "home";
     std::filesystem::create_directories(home_ / "Log");
+    database_ = std::make_unique<CTradeDataBase>(home_, root_ / "secret.key");
+    database_->CreateCommonTables();
+    store_ = std::make_unique<CountingStore>(*database_);
     const ItemMasterRecord records[] = {{"NQH27", "나스닥", 2, 0.25, 1, 0},
                                         {"ESH27", "S&P", 2, 0.25, 1, 0}};
     ASSERT_TRUE(WriteItemMasterFile(DefaultItemMasterPath(home_), records));
     engine_ = std::make_unique<TradingEngine>(EngineSetup{
-        &display_, &requests_, &loop_.clock(), &store_, home_, DefaultItemMasterPath(home_)});
+        &display_, &requests_, &loop_.clock(), store_.get(), home_, DefaultItemMasterPath(home_)});
     receiver_ = std::make_unique<EngineEventReceiver>(*engine_);
     loop_.SetReceiver(kMainWindow, receiver_.get());
     LoginValues login{};
-    std::strcpy(login.account_number, "12345678");
+    std::strcpy(login.account_number, kAccount);
     std::strcpy(login.user_id, "tester");
     login.server_type = 1;
     engine_->SetLogin(login);
@@ -100,7 +84,46 @@ class TradingEngineTest : public ::testing::Test {
 
   void TearDown() override {
     engine_.reset();
-    std::filesystem::remove_all(home_);
+    std::filesystem::remove_all(root_);
+  }
+
+  // Writes what the store holds before the start-up: settings, item list and stored sets.
+  void SeedStore() {
+    ASSERT_EQ(database_->OpenAccount(kAccount), 1);
+    ASSERT_TRUE(SaveIndicatorSettings(*database_, seed_settings_));
+    ASSERT_TRUE(SaveStrategySettings(*database_, seed_settings_));
+    ItemList list;
+    for (std::size_t i = 0; i < seed_items_.size(); ++i) {
+      SetItemEntry(list.entries[i], seed_items_[i], seed_items_[i]);
+    }
+    list.current_index = seed_index_;
+    ASSERT_EQ(database_->SaveItems(list), 1);
+    ASSERT_EQ(database_->SetCurrentItem(seed_index_), 1);
+    ASSERT_EQ(database_->ResetSets(), 1);
+    if (seed_open_quantity_ > 0) {
+      PositionSet set;
+      set.in_type = kSideBuy;
+      set.in_volume = seed_open_quantity_;
+      set.in_cheqty = seed_open_quantity_;
+      std::strcpy(set.in_time, "20261215230000");
+      ASSERT_EQ(database_->SaveSet(1, 1, set), 1);
+    }
+  }
+
+  // Makes the account database unreadable.
+  void DamageAccountDatabase() {
+    const std::filesystem::path file = database_->AccountDatabasePath();
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    const std::string junk(4096, 'x');
+    std::fwrite(junk.data(), 1, junk.size(), out);
+    std::fclose(out);
+  }
+
+  AccountRecord RecentAccount() {
+    AccountRecord record;
+    database_->GetRecentAccount(1, record);
+    return record;
   }
 
   void Send(std::int32_t code, std::int64_t slot = -1) {
@@ -109,6 +132,10 @@ class TradingEngineTest : public ::testing::Test {
 
   // Runs the start-up up to the ready load phase as the brokerage would answer it.
   void RunStartup(std::int32_t side = kSideNone, std::int32_t quantity = 0) {
+    if (!seeded_) {
+      SeedStore();
+      seeded_ = true;
+    }
     Send(kEventStartup);
     engine_->account_answer() = AccountAnswer{50'000'000.0, 0, 0, 100'000.0, 0, -20'000.0, 0, 0, 0};
     Send(kEventAccount);
@@ -135,10 +162,17 @@ class TradingEngineTest : public ::testing::Test {
 
   TimeZoneGuard zone_;
   SimulatedLoop loop_;
+  std::filesystem::path root_;
   std::filesystem::path home_;
   RecordingDisplay display_;
   RecordingRequests requests_;
-  MemoryStore store_;
+  std::unique_ptr<CTradeDataBase> database_;
+  std::unique_ptr<CountingStore> store_;
+  StrategySettings seed_settings_;
+  std::vector<std::string> seed_items_ = {"NQH27", "ESH27"};
+  int seed_index_ = 0;
+  std::int32_t seed_open_quantity_ = 0;
+  bool seeded_ = false;
   std::unique_ptr<TradingEngine> engine_;
   std::unique_ptr<EngineEventReceiver> receiver_;
 };
@@ -162,9 +196,10 @@ TEST_F(TradingEngineTest, StartupHappyPathLogsAndRequestsInOrder) {
   EXPECT_DOUBLE_EQ(slot.instrument.tick_size, 0.25);
   EXPECT_EQ(slot.instrument.price_decimals, 2);
   EXPECT_EQ(engine_->items_in_use(), 1);
-  EXPECT_EQ(store_.opened_account, "12345678");
-  EXPECT_EQ(store_.saved_account, "12345678");
-  EXPECT_EQ(store_.saved_item, "NQH27");
+  EXPECT_EQ(database_->AccountNumber(), kAccount);
+  EXPECT_EQ(RecentAccount().account_number, kAccount);
+  EXPECT_EQ(RecentAccount().trade_item, "NQH27");
+  EXPECT_EQ(RecentAccount().id, "tester");
   EXPECT_TRUE(engine_->settings().loaded);
   EXPECT_STREQ(engine_->clock_text(), "20261216090000");
   // Day figures from the account answer (mock server: fees at the fee ratio 249/300).
@@ -192,7 +227,7 @@ TEST_F(TradingEngineTest, StartupOpensTheDaysRunLogFileInCp949) {
 }
 
 TEST_F(TradingEngineTest, ItemNotInTheMasterFileStopsAtStepThree) {
-  store_.items = {"YMH27"};
+  seed_items_ = {"YMH27"};
   RunStartup();
   EXPECT_EQ(display_.messages,
             (std::vector<std::string>{
@@ -203,14 +238,14 @@ TEST_F(TradingEngineTest, ItemNotInTheMasterFileStopsAtStepThree) {
 }
 
 TEST_F(TradingEngineTest, ItemCodeLongerThanEightCharactersIsNotFound) {
-  store_.items = {"NQH27LONG"};
+  seed_items_ = {"NQH27LONG"};
   RunStartup();
   ASSERT_EQ(display_.messages.size(), 1u);
   EXPECT_EQ(engine_->control().load_phase, kLoadPhaseLoading);
 }
 
 TEST_F(TradingEngineTest, ItemIndexOutsideTheListFallsBackToTheFirstEntry) {
-  store_.stored_index = -1;
+  seed_index_ = 7;  // beyond the five shown entries
   RunStartup();
   EXPECT_STREQ(engine_->slot(0).identity.item_code, "NQH27");
   EXPECT_EQ(engine_->control().load_phase, kLoadPhaseReady);
@@ -225,7 +260,9 @@ TEST_F(TradingEngineTest, MissingItemMasterFileStopsLikeAnUnknownItem) {
 }
 
 TEST_F(TradingEngineTest, SettingsThatCannotBeLoadedStopTheStartup) {
-  store_.settings_readable = false;
+  SeedStore();
+  seeded_ = true;
+  DamageAccountDatabase();
   RunStartup();
   EXPECT_EQ(
       display_.messages,
@@ -250,7 +287,7 @@ TEST_F(TradingEngineTest, PositionInAnotherItemStopsAtStepFour) {
 }
 
 TEST_F(TradingEngineTest, StoredQuantityAgainstTheBrokeragesEndsTheProgram) {
-  store_.stored_quantity = 2;
+  seed_open_quantity_ = 2;
   RunStartup(kSideBuy, 1);
   EXPECT_EQ(display_.messages,
             (std::vector<std::string>{
@@ -264,7 +301,7 @@ TEST_F(TradingEngineTest, StoredQuantityAgainstTheBrokeragesEndsTheProgram) {
 }
 
 TEST_F(TradingEngineTest, StoredQuantityEqualToTheBrokeragesGoesOn) {
-  store_.stored_quantity = 2;
+  seed_open_quantity_ = 2;
   RunStartup(kSideSell, 2);
   EXPECT_TRUE(display_.messages.empty());
   EXPECT_EQ(engine_->control().load_phase, kLoadPhaseReady);
@@ -287,7 +324,7 @@ TEST_F(TradingEngineTest, EventsBeforeTheReadyPhaseChangeNothing) {
 }
 
 TEST_F(TradingEngineTest, CycleIgnoresEverythingUntilLoggedIn) {
-  TradingEngine engine(EngineSetup{&display_, &requests_, &loop_.clock(), &store_, home_,
+  TradingEngine engine(EngineSetup{&display_, &requests_, &loop_.clock(), store_.get(), home_,
                                    DefaultItemMasterPath(home_)});
   engine.control().load_phase = kLoadPhaseReady;
   engine.HandleEvent(kEventQuote, 0);
@@ -317,27 +354,37 @@ TEST_F(TradingEngineTest, ItemInitialisationRequestsHistoryAndStartsTheTimer) {
   EXPECT_STREQ(engine_->window().next_business_date, "20261217");
 }
 
-TEST_F(TradingEngineTest, TickChartHistoryAndPositionPhases) {
-  struct Case {
-    std::int32_t side;
-    std::int32_t quantity;
-    std::int32_t phase;
-  };
-  const Case cases[] = {
-      {kSideNone, 0, kPhaseFlat}, {kSideBuy, 0, kPhaseHeldNoQuantity}, {kSideSell, 2, kPhaseHeld}};
-  for (const Case& c : cases) {
-    SetUp();
-    store_.stored_quantity = c.quantity;
-    store_.stored_settings.in_tick_type_t = 0;
-    RunStartup(c.side, c.quantity);
-    requests_.TakeAll();
-    InitialiseItem();
-    EXPECT_EQ(engine_->slot(0).orders.position_phase, c.phase) << c.side << " " << c.quantity;
-    EXPECT_EQ(requests_.TakeAll(),
-              (std::vector<PostedRequest>{Request(kRequestTickHistory, 0, 0)}));
-    EXPECT_FALSE(engine_->slot(0).chart.is_minute_chart);
+struct PhaseCase {
+  std::int32_t side;
+  std::int32_t quantity;
+  std::int32_t phase;
+};
+
+class PositionPhaseTest : public TradingEngineTest,
+                          public ::testing::WithParamInterface<PhaseCase> {};
+
+TEST_P(PositionPhaseTest, TickChartHistoryAndPositionPhase) {
+  const PhaseCase c = GetParam();
+  seed_open_quantity_ = c.quantity;
+  seed_settings_.in_tick_type_t = 0;
+  RunStartup(c.side, c.quantity);
+  requests_.TakeAll();
+  InitialiseItem();
+  EXPECT_EQ(engine_->slot(0).orders.position_phase, c.phase);
+  EXPECT_EQ(requests_.TakeAll(), (std::vector<PostedRequest>{Request(kRequestTickHistory, 0, 0)}));
+  EXPECT_FALSE(engine_->slot(0).chart.is_minute_chart);
+  if (c.phase == kPhaseHeld) {
+    EXPECT_STREQ(engine_->slot(0).orders.entry_time_text, "20261215230000");
+    EXPECT_EQ(engine_->slot(0).book.open_count, 1);
+  } else {
+    EXPECT_STREQ(engine_->slot(0).orders.entry_time_text, "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Phases, PositionPhaseTest,
+                         ::testing::Values(PhaseCase{kSideNone, 0, kPhaseFlat},
+                                           PhaseCase{kSideBuy, 0, kPhaseHeldNoQuantity},
+                                           PhaseCase{kSideSell, 2, kPhaseHeld}));
 
 TEST_F(TradingEngineTest, EmptyBusinessDateTakesTheClocksDate) {
   RunStartup();
@@ -411,7 +458,7 @@ TEST_F(TradingEngineTest, FlatAfterTheWindowEndShutsDownOnce) {
   EXPECT_TRUE(engine_->control().shut_down);
   EXPECT_FALSE(loop_.timer_running());
   EXPECT_EQ(requests_.closed, 1);
-  EXPECT_EQ(store_.saves, 1);
+  EXPECT_EQ(store_->saves, 1);
   const std::vector<PostedRequest> posted = requests_.TakeAll();
   ASSERT_GE(posted.size(), 2u);
   EXPECT_EQ(posted[posted.size() - 2], StopReal(kRequestQuote));
@@ -421,13 +468,13 @@ TEST_F(TradingEngineTest, FlatAfterTheWindowEndShutsDownOnce) {
   Send(kEventTimer);
   Send(kEventRealQuote, 0);
   EXPECT_EQ(requests_.closed, 1);
-  EXPECT_EQ(store_.saves, 1);
+  EXPECT_EQ(store_->saves, 1);
   EXPECT_TRUE(requests_.posted.empty());
   EXPECT_EQ(display_.messages.size(), 1u);
 }
 
 TEST_F(TradingEngineTest, HoldingAfterTheWindowEndKeepsManagingThePosition) {
-  store_.stored_quantity = 1;
+  seed_open_quantity_ = 1;
   RunStartup(kSideBuy, 1);
   InitialiseItem();
   engine_->Start();
@@ -465,8 +512,8 @@ TEST_F(TradingEngineTest, DayLossBanIsClearedWhenTradingFlat) {
 }
 
 TEST_F(TradingEngineTest, DayLossAndDayGoalStatesFromTheAccountAnswer) {
-  store_.stored_settings.day_loss_limit_use = 1;
-  store_.stored_settings.day_loss_limit = 500'000;
+  seed_settings_.day_loss_limit_use = 1;
+  seed_settings_.day_loss_limit = 500'000;
   ReadyAndStarted();
   engine_->account_answer().realized_profit = -600'000.0;
   engine_->account_answer().fees = 0.0;
@@ -477,9 +524,9 @@ TEST_F(TradingEngineTest, DayLossAndDayGoalStatesFromTheAccountAnswer) {
 }
 
 TEST_F(TradingEngineTest, DayGoalReachedDisablesButtonsAndPostsTheDialog) {
-  store_.stored_settings.day_profit_goal_use = 1;
-  store_.stored_settings.day_profit_goal = 1'000'000;
-  store_.stored_settings.day_trade_due_count_use = 0;
+  seed_settings_.day_profit_goal_use = 1;
+  seed_settings_.day_profit_goal = 1'000'000;
+  seed_settings_.day_trade_due_count_use = 0;
   ReadyAndStarted();  // first flat check: goal not met, the latch stays open
   EXPECT_FALSE(engine_->control().goal_latched);
   engine_->account_answer().realized_profit = 2'000'000.0;
@@ -494,9 +541,9 @@ TEST_F(TradingEngineTest, DayGoalReachedDisablesButtonsAndPostsTheDialog) {
 }
 
 TEST_F(TradingEngineTest, DayGoalAlreadyMetAtTheFirstCheckNeverFires) {
-  store_.stored_settings.day_profit_goal_use = 1;
-  store_.stored_settings.day_profit_goal = 1'000'000;
-  store_.stored_settings.day_trade_due_count_use = 0;
+  seed_settings_.day_profit_goal_use = 1;
+  seed_settings_.day_profit_goal = 1'000'000;
+  seed_settings_.day_trade_due_count_use = 0;
   RunStartup();
   engine_->account_answer().realized_profit = 2'000'000.0;
   Send(kEventAccount);
@@ -508,8 +555,8 @@ TEST_F(TradingEngineTest, DayGoalAlreadyMetAtTheFirstCheckNeverFires) {
 }
 
 TEST_F(TradingEngineTest, ManualStopEndStateShowsItsMessageOnce) {
-  store_.stored_settings.manual_out_close_use = 1;
   ReadyAndStarted();
+  engine_->settings().manual_out_close_use = 1;  // a switch the store does not keep
   engine_->slot(0).orders.last_exit_reason = kExitReasonManualStop;
   // The box keeps events flowing: a timer event handled while it is open must not open a
   // second box.
@@ -541,7 +588,7 @@ TEST_F(TradingEngineTest, ShutdownAskedInsideAHandlerRunsAfterIt) {
   EXPECT_EQ(nested_events, 1);
   EXPECT_TRUE(engine_->control().shut_down);
   EXPECT_EQ(requests_.closed, 1);
-  EXPECT_EQ(store_.saves, 1);
+  EXPECT_EQ(store_->saves, 1);
   EXPECT_EQ(display_.messages.size(), 1u);
 }
 
@@ -562,7 +609,7 @@ TEST_F(TradingEngineTest, OrderableQuantityIsAskedOnceUntilAnswered) {
 }
 
 TEST_F(TradingEngineTest, TickWithoutTickValueAsksForPositionsOnce) {
-  store_.stored_quantity = 1;
+  seed_open_quantity_ = 1;
   RunStartup(kSideBuy, 1);
   InitialiseItem();
   requests_.TakeAll();
@@ -589,10 +636,10 @@ TEST_F(TradingEngineTest, ChangeOfItemRerunsTheStartup) {
   EXPECT_FALSE(loop_.timer_running());
   EXPECT_EQ(engine_->control().load_phase, kLoadPhaseLoading);
   EXPECT_FALSE(engine_->slot(0).ready);
-  EXPECT_EQ(store_.saves, 1);
+  EXPECT_EQ(store_->saves, 1);
   Send(kEventAccount);
   EXPECT_STREQ(engine_->slot(0).identity.item_code, "ESH27");
-  EXPECT_EQ(store_.saved_item, "ESH27");
+  EXPECT_EQ(RecentAccount().trade_item, "ESH27");
 }
 
 TEST_F(TradingEngineTest, BaseChartSettingsChangeAsksForARestart) {
@@ -614,7 +661,7 @@ namespace trevik {
 namespace {
 
 TEST_F(TradingEngineTest, ProfitReserveCloseWaitsAndTheRestartTimerStartsTrading) {
-  store_.stored_settings.profit_reserve_rest = 600;
+  seed_settings_.profit_reserve_rest = 600;
   ReadyAndStarted();
   display_.log.clear();
   engine_->OnPositionFlat(kExitReasonProfitReserve);

@@ -115,8 +115,12 @@ bool AppendHistoryCandle(ChartState& state, const char* date, const char* time, 
 }
 
 void RecomputeTrendIndicators(ChartState& state, const ChartSettings& settings) {
-  RecomputeIndicators(state.trend, settings.trend,
-                      settings.incremental_indicators ? &state.trend_cache : nullptr);
+  if (settings.incremental_indicators) {
+    RecomputeIndicators(state.trend, settings.trend, &state.trend_cache);
+    return;
+  }
+  RecomputeIndicators(state.trend, settings.trend, nullptr);
+  InvalidateIndicatorCache(state.trend_cache);  // it no longer follows the arrays
 }
 
 TrendTickResult ApplyTrendTick(ChartState& state, const ChartSettings& settings) {
@@ -166,7 +170,7 @@ TrendTickResult ApplyTrendTick(ChartState& state, const ChartSettings& settings)
     if (settings.incremental_indicators) {
       UpdateNewestIndicators(trend, settings.trend, state.trend_cache);
     } else {
-      RecomputeIndicators(trend, settings.trend, nullptr);
+      RecomputeTrendIndicators(state, settings);
     }
     UpdateCandleDirections(trend, 0);
     result.indicators_updated = true;

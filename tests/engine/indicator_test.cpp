@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/average_steps.h"
+#include "engine/chart_settings.h"
 #include "engine/rounding.h"
 #include "series_test_support.h"
 #include "ta_libc.h"
@@ -278,6 +279,54 @@ TEST(AverageStepTest, UnsteppedTypesAskForAFullRecomputation) {
   }
   RunAverageForStep(in, 0, 8, 3, 9, state, nullptr);
   EXPECT_EQ(state.kind, AverageStepKind::kNoOutput);
+}
+
+TEST(ChartSettingsTest, TheTrendChartTakesTheTrendKeysAndTheBaseChartItsOwn) {
+  StrategySettings settings;
+  settings.sign_ma_t = 4;
+  settings.signal_ma_t = 20;
+  settings.base_ma_t = 6;
+  settings.trend_ma_t = 360;
+  settings.ma_matype_t = 2;
+  settings.sign_ma = 5;
+  settings.signal_ma = 60;
+  settings.base_ma = 20;
+  settings.trend_ma = 80;
+  settings.ma_matype = 0;
+  settings.macd_term1_t = 21;
+  settings.macd_term2_t = 51;
+  settings.macd_term3_t = 5;
+  settings.macd_matype_t = 1;
+  settings.dmi_term_t = 11;
+  settings.dmi_matype_t = 0;
+  settings.prec_add_t = 1;
+  settings.prec_add_sub = -1;
+  settings.bong_volume_use = 1;
+  const ChartSettings chart = MakeChartSettings(settings, 4, 0.5);
+  EXPECT_EQ(chart.trend.average_periods[kSignAverage], 4);
+  EXPECT_EQ(chart.trend.average_periods[kSignalAverage], 20);
+  EXPECT_EQ(chart.trend.average_periods[kBaseAverage], 6);
+  EXPECT_EQ(chart.trend.average_periods[kTrendAverage], 360);
+  EXPECT_EQ(chart.trend.average_type, 2);
+  EXPECT_EQ(chart.trend.average_places, 5);
+  EXPECT_TRUE(chart.trend.with_oscillators);
+  EXPECT_EQ(chart.trend.macd_fast_period, 21);
+  EXPECT_EQ(chart.trend.macd_slow_period, 51);
+  EXPECT_EQ(chart.trend.macd_signal_period, 5);
+  EXPECT_EQ(chart.trend.macd_type, 1);
+  EXPECT_EQ(chart.trend.dmi_period, 11);
+  EXPECT_EQ(chart.trend.dmi_type, 0);
+  EXPECT_EQ(chart.trend.oscillator_places, 3);
+  EXPECT_EQ(chart.base.average_periods[kSignAverage], 5);
+  EXPECT_EQ(chart.base.average_periods[kSignalAverage], 60);
+  EXPECT_EQ(chart.base.average_periods[kBaseAverage], 20);
+  EXPECT_EQ(chart.base.average_periods[kTrendAverage], 80);
+  EXPECT_EQ(chart.base.average_type, 0);
+  EXPECT_EQ(chart.base.average_places, 5);
+  EXPECT_FALSE(chart.base.with_oscillators);
+  EXPECT_EQ(chart.tick_size, 0.5);
+  EXPECT_TRUE(chart.bong_volume_use);
+  EXPECT_TRUE(chart.incremental_indicators);
 }
 
 }  // namespace

@@ -119,8 +119,14 @@ class SeriesEqualityTest : public ::testing::TestWithParam<EqualityCase> {
     return results[0];
   }
 
-  // Halfway through, a settings change (places and a period) reaches both states.
+  // For a while in the first half the stepped state recomputes in full too (its step state
+  // must not be used afterwards); halfway through, a settings change (places and a period)
+  // reaches both states.
   void ChangeSettingsAtHalf(int tick) {
+    const int quarter = GetParam().ticks / 4;
+    if (tick == quarter || tick == quarter + 100) {
+      stepped_settings_.incremental_indicators = tick != quarter;
+    }
     if (tick != GetParam().ticks / 2) {
       return;
     }

@@ -8,6 +8,7 @@
 #include "engine/history_loader.h"
 #include "engine/item_master.h"
 #include "engine/trading_states.h"
+#include "persistence/trade_database.h"
 #include "ta_libc.h"
 
 namespace trevik {
@@ -122,7 +123,8 @@ void TradingEngine::StartupBegin() {
 void TradingEngine::StartupAccountLoaded() {
   ItemSlot& slot = slots_[0];
   const std::string_view account(login_.account_number);
-  if (!run_log_.is_open()) {
+  // The account number names the file: only a valid one (digits and '-') is used.
+  if (!run_log_.is_open() && IsValidAccountNumber(account)) {
     run_log_.Open(RunLogFile::PathFor(home_, std::string_view(clock_text_).substr(0, 8), account));
   }
   WriteRunLog("계좌정보 로딩완료");

@@ -226,6 +226,19 @@ TEST_F(TradingEngineTest, StartupOpensTheDaysRunLogFileInCp949) {
   EXPECT_FALSE(engine_->run_log_open());
 }
 
+TEST_F(TradingEngineTest, AnAccountNumberThatIsNoFileNameOpensNoFile) {
+  SeedStore();
+  seeded_ = true;
+  LoginValues login = engine_->login();
+  std::strcpy(login.account_number, "../../x");
+  engine_->SetLogin(login);
+  RunStartup();
+  EXPECT_FALSE(engine_->run_log_open());
+  EXPECT_FALSE(std::filesystem::exists(home_ / "x.log"));
+  EXPECT_EQ(display_.messages.size(), 1u);  // the account's settings cannot be read
+  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseLoading);
+}
+
 TEST_F(TradingEngineTest, ItemNotInTheMasterFileStopsAtStepThree) {
   seed_items_ = {"YMH27"};
   RunStartup();

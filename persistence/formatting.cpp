@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <string>
 #include <system_error>
+#include <utility>
 
 namespace trevik {
 namespace {
@@ -79,7 +81,12 @@ bool To32ndsForm(std::string& text) {
   if (thirty_seconds.size() < 5) {
     thirty_seconds.insert(0, 5 - thirty_seconds.size(), '0');
   }
-  text = (negative ? "-" : "") + std::to_string(whole_magnitude) + "'" + thirty_seconds;
+  std::string shaped;
+  if (negative) {
+    shaped.push_back('-');
+  }
+  shaped.append(std::to_string(whole_magnitude)).append(1, '\'').append(thirty_seconds);
+  text = std::move(shaped);
   return true;
 }
 

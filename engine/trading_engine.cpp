@@ -49,7 +49,8 @@ TradingEngine::TradingEngine(const EngineSetup& setup)
       clock_(*setup.clock),
       store_(*setup.store),
       home_(setup.home),
-      item_master_file_(setup.item_master_file),
+      item_master_file_(setup.item_master_file.empty() ? DefaultItemMasterPath(setup.home)
+                                                       : setup.item_master_file),
       slots_(new ItemSlot[kItemSlotCount]()) {
   const TA_RetCode code = TA_Initialize();
   if (code != TA_SUCCESS) {

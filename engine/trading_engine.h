@@ -28,7 +28,7 @@ struct EngineSetup {
   ClockPort* clock;
   StorePort* store;
   std::filesystem::path home;              // the run-log folder "Log" lies inside it
-  std::filesystem::path item_master_file;  // the terminal's item master file
+  std::filesystem::path item_master_file;  // empty: DefaultItemMasterPath(home)
 };
 
 // Run control of the engine.

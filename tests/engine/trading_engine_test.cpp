@@ -336,6 +336,19 @@ TEST_F(TradingEngineTest, EventsBeforeTheReadyPhaseChangeNothing) {
   EXPECT_FALSE(loop_.timer_running());
 }
 
+TEST_F(TradingEngineTest, ItemMasterFileDefaultsToTheSimulatedTerminalFolder) {
+  engine_ = std::make_unique<TradingEngine>(
+      EngineSetup{&display_, &requests_, &loop_.clock(), store_.get(), home_, {}});
+  receiver_ = std::make_unique<EngineEventReceiver>(*engine_);
+  loop_.SetReceiver(kMainWindow, receiver_.get());
+  LoginValues login{};
+  std::strcpy(login.account_number, kAccount);
+  engine_->SetLogin(login);
+  RunStartup();
+  EXPECT_TRUE(engine_->slot(0).identity.master_found);
+  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseReady);
+}
+
 TEST_F(TradingEngineTest, CycleIgnoresEverythingUntilLoggedIn) {
   TradingEngine engine(EngineSetup{&display_, &requests_, &loop_.clock(), store_.get(), home_,
                                    DefaultItemMasterPath(home_)});

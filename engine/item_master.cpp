@@ -1,9 +1,12 @@
 #include "engine/item_master.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <system_error>
 
+#include "persistence/leading_number.h"
 #include "persistence/text_encoding.h"
 
 namespace trevik {
@@ -21,19 +24,14 @@ constexpr std::size_t kMultiplierSize = 9;
 constexpr std::size_t kDisplayCodeBegin = 130;
 constexpr std::size_t kDisplayCodeSize = 4;
 
-// The text of a field, cut at its end (the bytes after it are not read).
-std::string FieldText(std::string_view record, std::size_t begin, std::size_t size) {
-  return std::string(record.substr(begin, size));
-}
-
+// The leading number of a field, read up to the field's end (the bytes after it are not
+// read); the same in every locale.
 double FieldReal(std::string_view record, std::size_t begin, std::size_t size) {
-  const std::string text = FieldText(record, begin, size);
-  return std::strtod(text.c_str(), nullptr);
+  return LeadingReal(record.substr(begin, size));
 }
 
-long FieldInteger(std::string_view record, std::size_t begin, std::size_t size) {
-  const std::string text = FieldText(record, begin, size);
-  return std::strtol(text.c_str(), nullptr, 10);
+std::int32_t FieldInteger(std::string_view record, std::size_t begin, std::size_t size) {
+  return LeadingInteger(record.substr(begin, size));
 }
 
 // Right-aligns `text` in a field of `size` bytes; false when it does not fit.
@@ -70,21 +68,21 @@ ItemMasterResult FindItemMasterEntry(std::string_view contents, std::string_view
       continue;
     }
     // The integer that begins at byte 108 runs on until its first non-digit, as written.
-    const long decimals_plus_one = FieldInteger(record, kDecimalsBegin, kItemMasterRecordSize);
-    long multiplier = FieldInteger(record, kMultiplierBegin, kMultiplierSize);
+    const std::int64_t decimals_plus_one =
+        FieldInteger(record, kDecimalsBegin, kItemMasterRecordSize);
+    std::int32_t multiplier = FieldInteger(record, kMultiplierBegin, kMultiplierSize);
     if (multiplier == 0) {
       multiplier = 1;
     }
     const double tick_size =
         FieldReal(record, kTickUnitBegin, kTickUnitSize) * static_cast<double>(multiplier);
-    const long decimals = decimals_plus_one - 1;
+    const std::int64_t decimals = decimals_plus_one - 1;
     if (!(tick_size > 0.0) || decimals < 0 || decimals > 15) {
       return ItemMasterResult::kNotFound;
     }
     entry.tick_size = tick_size;
     entry.price_decimals = static_cast<std::int32_t>(decimals);
-    entry.price_display_code =
-        static_cast<std::int32_t>(FieldInteger(record, kDisplayCodeBegin, kDisplayCodeSize));
+    entry.price_display_code = FieldInteger(record, kDisplayCodeBegin, kDisplayCodeSize);
     return ItemMasterResult::kFound;
   }
   return ItemMasterResult::kNotFound;
@@ -142,10 +140,17 @@ bool FormatItemMasterRecord(const ItemMasterRecord& record, std::string& out) {
   text.replace(kNameBegin, name.size(), name);
   text[kDecimalsBegin] = static_cast<char>('0' + record.price_decimals + 1);
   char number[32];
-  std::snprintf(number, sizeof number, "%.10g", record.tick_unit);
+  // Written as "%.10g" writes it in the C locale, so the file is the same in every locale;
+  // an infinite tick unit would not read back as a number.
+  if (!(record.tick_unit > 0.0) || !std::isfinite(record.tick_unit)) {
+    return false;
+  }
+  const auto [end, error] = std::to_chars(number, number + sizeof number, record.tick_unit,
+                                          std::chars_format::general, 10);
+  const std::string_view tick_unit(number, static_cast<std::size_t>(end - number));
   // Byte 109 stays blank so that the integer beginning at byte 108 ends there.
-  if (!(record.tick_unit > 0.0) || std::strlen(number) > kTickUnitSize - 1 ||
-      !PutRight(text, kTickUnitBegin, kTickUnitSize, number)) {
+  if (error != std::errc{} || tick_unit.size() > kTickUnitSize - 1 ||
+      !PutRight(text, kTickUnitBegin, kTickUnitSize, tick_unit)) {
     return false;
   }
   std::snprintf(number, sizeof number, "%d", record.tick_multiplier);

@@ -4,12 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <limits>
 #include <string>
 #include <system_error>
 #include <utility>
+
+#include "persistence/leading_number.h"
 
 namespace trevik {
 namespace {
@@ -23,59 +25,17 @@ std::size_t IntegerPartEnd(std::string_view text) {
   return (dot == std::string_view::npos || dot == 0) ? text.size() : dot;
 }
 
-// The text with leading white space and an optional sign taken off; negative tells the sign.
-std::string_view SkipBlanksAndSign(std::string_view text, bool& negative) {
-  const std::size_t start = text.find_first_not_of(kWhiteSpace);
-  text.remove_prefix(start == std::string_view::npos ? text.size() : start);
-  negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  return text;
-}
-
-// The leading number of the text (blanks and a sign allowed before it), as the C library
-// reads it but independent of the locale. False when the text does not start with a number.
-bool ReadLeadingReal(std::string_view text, double& value) {
-  bool negative = false;
-  text = SkipBlanksAndSign(text, negative);
-  double magnitude = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude,
-                                            std::chars_format::general);
-  if (error != std::errc() || end == text.data() || !std::isfinite(magnitude)) {
-    return false;
-  }
-  value = negative ? -magnitude : magnitude;
-  return true;
-}
-
-// The leading whole number of the text, 0 when it has no leading digits. False on overflow.
-bool ReadLeadingWhole(std::string_view text, long long& value) {
-  bool negative = false;
-  text = SkipBlanksAndSign(text, negative);
-  unsigned long long magnitude = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  if (error == std::errc::result_out_of_range ||
-      magnitude > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
-    return false;
-  }
-  const long long whole = end == text.data() ? 0 : static_cast<long long>(magnitude);
-  value = negative ? -whole : whole;
-  return true;
-}
-
 // 32nds form of a number text; false when the text is not a number.
 bool To32ndsForm(std::string& text) {
   double value = 0.0;
-  long long whole = 0;
+  std::int64_t whole = 0;
   if (!ReadLeadingReal(text, value) ||
       !ReadLeadingWhole(std::string_view(text).substr(0, IntegerPartEnd(text)), whole)) {
     return false;
   }
   // Worked on the magnitude so a negative value shows one sign in front ("-120'16.00").
   const bool negative = value < 0.0;
-  const long long whole_magnitude = whole < 0 ? -whole : whole;
+  const std::int64_t whole_magnitude = whole < 0 ? -whole : whole;
   const double fraction = (std::fabs(value) - static_cast<double>(whole_magnitude)) * 32.0;
   std::string thirty_seconds = FormatDecimals(fraction, 2);
   if (thirty_seconds.size() < 5) {

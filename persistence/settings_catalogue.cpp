@@ -1,11 +1,9 @@
 #include "persistence/settings_catalogue.h"
 
 #include <array>
-#include <cmath>
 #include <cstring>
-#include <limits>
 
-#include "persistence/settings_conversions.h"
+#include "persistence/leading_number.h"
 
 namespace trevik {
 namespace {
@@ -236,22 +234,6 @@ const SettingKey* FindIn(const std::array<SettingKey, N>& keys, std::string_view
   return nullptr;
 }
 
-// A price held as a real is stored as its integer part, held inside the 32-bit range.
-std::int32_t PriceToStored(double price) {
-  constexpr double kLowest = static_cast<double>(std::numeric_limits<std::int32_t>::min());
-  constexpr double kHighest = static_cast<double>(std::numeric_limits<std::int32_t>::max());
-  if (std::isnan(price)) {
-    return 0;
-  }
-  if (price <= kLowest) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  if (price >= kHighest) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  return static_cast<std::int32_t>(price);
-}
-
 template <std::size_t N>
 void FillRecords(std::span<const SettingKey, N> keys, const StrategySettings& settings,
                  std::array<SettingRecord, N>& records) {
@@ -345,7 +327,7 @@ std::int32_t StoredValueOf(const SettingKey& key, const StrategySettings& settin
     case SettingHolder::kWindowEndMinute:
       return WindowTextMinute(settings.timer1_end_time);
     case SettingHolder::kPrice:
-      return PriceToStored(settings.manual_losscut);
+      return TruncateToInt32(settings.manual_losscut);  // its integer part
   }
   return 0;
 }

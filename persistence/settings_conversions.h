@@ -9,16 +9,7 @@ namespace trevik {
 // Conversions between stored settings values and what the two settings editors show.
 // Every function is pure; the editors only move texts and list indexes in and out.
 
-// The leading integer of a text, as an edit is read: leading blanks, an optional sign, then
-// digits. Text that does not start with a number gives 0; values beyond the 32-bit range
-// are held at its ends.
-std::int32_t ParseLeadingInteger(std::string_view text);
-
-// The leading real of a text (leading blanks, optional sign, digits with an optional
-// fraction and exponent); 0 when the text does not start with a number.
-double ParseLeadingReal(std::string_view text);
-
-// A plain numeric edit: shown with "%d", read as the leading integer.
+// A plain numeric edit: shown with "%d", read as the leading integer (see leading_number.h).
 std::string ShowInteger(std::int32_t value);
 std::int32_t ReadInteger(std::string_view text);
 
@@ -30,7 +21,7 @@ std::string ShowWon(std::int32_t won);
 std::int32_t ReadWon(std::string_view text);
 
 // Fee keys (fee_org, fee_sale) hold hundredths of a dollar: shown as value * 0.01 with
-// "%.2f" and read as the typed real * 100 truncated toward zero ("1.15" reads as 114,
+// "%.2f" and read as the typed leading real * 100 truncated toward zero ("1.15" reads as 114,
 // because 1.15 * 100 lies just below 115 in binary).
 std::string ShowFee(std::int32_t hundredths);
 std::int32_t ReadFee(std::string_view text);

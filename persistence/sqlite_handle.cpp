@@ -1,9 +1,6 @@
 #include "persistence/sqlite_handle.h"
 
-#include <charconv>
-#include <cmath>
-#include <limits>
-#include <system_error>
+#include "persistence/leading_number.h"
 
 namespace trevik {
 
@@ -11,85 +8,7 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view SkipBlanks(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size() && IsBlank(text[start])) {
-    ++start;
-  }
-  return text.substr(start);
-}
-
-std::int32_t Saturate(std::int64_t value) {
-  if (value > std::numeric_limits<std::int32_t>::max()) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  if (value < std::numeric_limits<std::int32_t>::min()) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  return static_cast<std::int32_t>(value);
-}
-
-std::int32_t SaturateReal(double value) {
-  if (std::isnan(value)) {
-    return 0;
-  }
-  if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  return static_cast<std::int32_t>(value);
-}
-
 }  // namespace
-
-std::int32_t LeadingInteger(std::string_view text) {
-  text = SkipBlanks(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  std::int64_t magnitude = 0;
-  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  for (char c : text) {
-    if (c < '0' || c > '9') {
-      break;
-    }
-    if (magnitude < kLimit) {
-      magnitude = magnitude * 10 + (c - '0');
-    }
-  }
-  return Saturate(negative ? -magnitude : magnitude);
-}
-
-double LeadingReal(std::string_view text) {
-  text = SkipBlanks(text);
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') {
-      return 0.0;
-    }
-  }
-  // Only the decimal form counts: "inf", "nan" and the like read as 0.
-  const std::string_view digits = text.substr(!text.empty() && text.front() == '-' ? 1 : 0);
-  if (digits.empty() ||
-      !((digits.front() >= '0' && digits.front() <= '9') || digits.front() == '.')) {
-    return 0.0;
-  }
-  double value = 0.0;
-  const auto result =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (result.ec != std::errc{}) {
-    return 0.0;
-  }
-  return value;
-}
 
 bool SqliteConnection::Open(const std::filesystem::path& path) {
   Close();
@@ -167,9 +86,9 @@ int SqliteStatement::Step() {
 std::int32_t SqliteStatement::ColumnInt(int column) const {
   switch (sqlite3_column_type(statement_, column)) {
     case SQLITE_INTEGER:
-      return Saturate(sqlite3_column_int64(statement_, column));
+      return SaturateToInt32(sqlite3_column_int64(statement_, column));
     case SQLITE_FLOAT:
-      return SaturateReal(sqlite3_column_double(statement_, column));
+      return TruncateToInt32(sqlite3_column_double(statement_, column));
     case SQLITE_NULL:
       return 0;
     default:

@@ -13,14 +13,6 @@
 
 namespace trevik {
 
-// Reads the leading integer of a text the way atoi does (blanks, an optional sign, digits),
-// saturated to the 32-bit range. Text that does not start with a number gives 0.
-std::int32_t LeadingInteger(std::string_view text);
-
-// Reads the leading real number of a text the way atof does (decimal form only). Text that
-// does not start with a number gives 0.
-double LeadingReal(std::string_view text);
-
 class SqliteConnection {
  public:
   SqliteConnection() = default;

@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "persistence/leading_number.h"
 #include "persistence/settings_catalogue.h"
-#include "persistence/settings_conversions.h"
 
 namespace trevik {
 namespace {
@@ -41,7 +41,7 @@ void ApplyDefaults(std::span<const SettingKey, N> keys, StrategySettings& settin
 }
 
 std::int32_t LeadingIntegerOf(const char* first, std::size_t count) {
-  return ParseLeadingInteger(std::string_view(first, strnlen(first, count)));
+  return LeadingInteger(std::string_view(first, strnlen(first, count)));
 }
 
 }  // namespace

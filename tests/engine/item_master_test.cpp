@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,63 @@ TEST_F(ItemMasterFile, TruncatedOrDamagedFilesAreReadWithoutCrashing) {
   std::string damaged = whole;
   damaged.replace(kItemMasterRecordSize + 108, 26, std::string(26, 'x'));
   EXPECT_EQ(FindItemMasterEntry(damaged, "NQH27", entry), ItemMasterResult::kNotFound);
+}
+
+// Switches the numeric locale to one that writes the decimal point as a comma, when the
+// machine has one, and puts the previous locale back.
+class DecimalCommaLocale {
+ public:
+  DecimalCommaLocale() : previous_(std::setlocale(LC_NUMERIC, nullptr)) {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+      if (std::setlocale(LC_NUMERIC, name) != nullptr &&
+          std::localeconv()->decimal_point[0] == ',') {
+        active_ = true;
+        return;
+      }
+    }
+    std::setlocale(LC_NUMERIC, previous_.c_str());
+  }
+  ~DecimalCommaLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
+  DecimalCommaLocale(const DecimalCommaLocale&) = delete;
+  DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
+
+  bool active() const { return active_; }
+
+ private:
+  std::string previous_;
+  bool active_ = false;
+};
+
+TEST_F(ItemMasterFile, FilesAreWrittenAndReadTheSameInEveryLocale) {
+  ASSERT_TRUE(WriteItemMasterFile(file_, kRecords));
+  const std::string c_locale_file = Contents();
+  const DecimalCommaLocale locale;
+  if (!locale.active()) {
+    GTEST_SKIP() << "no locale with a decimal comma is installed";
+  }
+  ASSERT_TRUE(WriteItemMasterFile(file_, kRecords));
+  EXPECT_EQ(Contents(), c_locale_file);
+  ItemMasterEntry entry{};
+  ASSERT_EQ(FindItemMasterEntry(c_locale_file, "ZBH27", entry), ItemMasterResult::kFound);
+  EXPECT_DOUBLE_EQ(entry.tick_size, 0.03125);
+  ASSERT_EQ(FindItemMasterEntry(c_locale_file, "NQH27", entry), ItemMasterResult::kFound);
+  EXPECT_DOUBLE_EQ(entry.tick_size, 0.25);
+}
+
+TEST_F(ItemMasterFile, NumbersOutsideTheDecimalFormMakeARecordUnusable) {
+  std::string record;
+  ASSERT_TRUE(FormatItemMasterRecord({"ESH27", "", 2, 0.25, 1, 0}, record));
+  for (const char* tick_unit : {"         inf", "       1e999", "      0x1p-2", "         nan"}) {
+    std::string damaged = record;
+    damaged.replace(109, 12, tick_unit);
+    ItemMasterEntry entry{};
+    EXPECT_EQ(FindItemMasterEntry(damaged, "ESH27", entry), ItemMasterResult::kNotFound)
+        << tick_unit;
+  }
+  std::string out;
+  EXPECT_FALSE(
+      FormatItemMasterRecord({"ESH27", "", 2, std::numeric_limits<double>::infinity(), 1, 0}, out));
+  EXPECT_TRUE(out.empty());
 }
 
 TEST(ItemMasterWriter, RefusesValuesThatWouldNotReadBack) {

@@ -15,19 +15,10 @@ struct TextCase {
 };
 
 TEST(SettingsConversions, EditTextsReadAsLeadingInteger) {
+  // How the leading integer is read is covered in leading_number_test.cpp.
   const TextCase cases[] = {
-      {"42", 42},
       {"  17 ticks", 17},
-      {"-35", -35},
-      {"+8", 8},
-      {"12.9", 12},
-      {"abc", 0},
-      {"", 0},
-      {"-", 0},
-      {" - 5", 0},
       {"x5", 0},
-      {"2147483647", 2147483647},
-      {"99999999999999999999", 2147483647},
       {"-99999999999999999999", -2147483647 - 1},
   };
   for (const TextCase& c : cases) {
@@ -71,20 +62,16 @@ TEST(SettingsConversions, FeesAreShownInDollarsAndReadTruncated) {
   }
   const TextCase read_cases[] = {
       {"1.15", 114},  // 1.15 * 100 lies just below 115: truncation keeps 114
-      {"2.49", 249}, {"3", 300}, {"3.00", 300}, {" 2.5 dollars", 250}, {"0.009", 0}, {"-1.5", -150},
-      {"abc", 0},    {"", 0},    {".5", 50},    {"1e9", 2147483647},
+      {"2.49", 249}, {"3", 300},
+      {"3.00", 300}, {" 2.5 dollars", 250},
+      {"0.009", 0},  {"-1.5", -150},
+      {"abc", 0},    {"", 0},
+      {".5", 50},    {"1e9", 2147483647},
+      {"inf", 0},    {"nan", 0},  // only the decimal form is a number
   };
   for (const TextCase& c : read_cases) {
     EXPECT_EQ(ReadFee(c.text), c.value) << "\"" << c.text << "\"";
   }
-}
-
-TEST(SettingsConversions, LeadingRealIgnoresTrailingText) {
-  EXPECT_DOUBLE_EQ(ParseLeadingReal("2.75x"), 2.75);
-  EXPECT_DOUBLE_EQ(ParseLeadingReal("  -0.5"), -0.5);
-  EXPECT_DOUBLE_EQ(ParseLeadingReal("+4"), 4.0);
-  EXPECT_DOUBLE_EQ(ParseLeadingReal("+-4"), 0.0);
-  EXPECT_DOUBLE_EQ(ParseLeadingReal("."), 0.0);
 }
 
 TEST(SettingsConversions, CheckBoxes) {

@@ -55,9 +55,10 @@ constexpr const char* kSelectRecentAccount =
     "from TvAccount where tid = ? and server_type = ? "
     "order by recent desc, rowid desc limit 1";
 
+// The stored values begin with a random nonce, so their order says nothing about the order of
+// the clear texts: every value is opened and the smallest clear text is chosen.
 constexpr const char* kSelectAdminPasswords =
-    "select sub_password from TvAccount where tid = ? and sub_password <> '' "
-    "order by sub_password asc";
+    "select sub_password from TvAccount where tid = ? and sub_password <> ''";
 
 constexpr const char* kUpdateAdminPassword = "update TvAccount set sub_password = ? where tid = ?";
 
@@ -411,15 +412,23 @@ int CTradeDataBase::GetAdminPassword(std::string& password) {
       !statement.Prepare(connection, kSelectAdminPasswords) || !statement.BindText(1, kBrokerTag)) {
     return 0;
   }
+  // The first in ascending byte order of the clear texts (a value that cannot be opened reads
+  // as empty and is passed over).
+  std::string smallest;
   int rc = SQLITE_ROW;
   while ((rc = statement.Step()) == SQLITE_ROW) {
     std::string clear = secrets_.Open(statement.ColumnText(0));
-    if (!clear.empty()) {
-      password = clear.substr(0, AdminPasswordCut(clear));
-      return 1;
+    if (!clear.empty() && (smallest.empty() || clear < smallest)) {
+      smallest = std::move(clear);
     }
   }
-  return rc == SQLITE_DONE ? 1 : 0;
+  if (rc != SQLITE_DONE) {
+    return 0;
+  }
+  if (!smallest.empty()) {
+    password = smallest.substr(0, AdminPasswordCut(smallest));
+  }
+  return 1;
 }
 
 int CTradeDataBase::SetAdminPassword(std::string_view password) {

@@ -524,6 +524,32 @@ TEST_F(TradeDatabaseTest, AdministratorPasswordIsCutTo29Characters) {
   EXPECT_EQ(password, std::string(29, 'p'));
 }
 
+TEST_F(TradeDatabaseTest, AdministratorPasswordIsTheSmallestClearTextNotTheSmallestStoredOne) {
+  // Each stored value starts with a random nonce, so the stored texts sort at random. Pick
+  // stored forms whose order is the reverse of the order of their clear texts.
+  SecretBox box(key_file_);
+  std::string stored_small;
+  std::string stored_large;
+  bool reversed = false;
+  for (int attempt = 0; attempt < 200 && !reversed; ++attempt) {
+    ASSERT_TRUE(box.Protect("alpha", stored_small));
+    ASSERT_TRUE(box.Protect("bravo", stored_large));
+    reversed = stored_small > stored_large;
+  }
+  ASSERT_TRUE(reversed);
+  ASSERT_EQ(store_.SaveAccount(MakeAccount("a", "1", 0)), 1);
+  ASSERT_EQ(store_.SaveAccount(MakeAccount("b", "2", 0)), 1);
+  ASSERT_EQ(store_.SaveAccount(MakeAccount("c", "3", 0)), 1);
+  RawExecute(Common(), "update TvAccount set sub_password = '" + stored_small + "' where id = 'a'");
+  RawExecute(Common(), "update TvAccount set sub_password = '" + stored_large + "' where id = 'b'");
+  // Sorts first as stored text but cannot be opened: it reads as empty and is passed over.
+  RawExecute(Common(), "update TvAccount set sub_password = '0plain' where id = 'c'");
+
+  std::string password = "unchanged";
+  EXPECT_EQ(store_.GetAdminPassword(password), 1);
+  EXPECT_EQ(password, "alpha");
+}
+
 TEST_F(TradeDatabaseTest, ValuesStoredInTheClearReadAsEmpty) {
   RawExecute(Common(),
              "insert into TvAccount (tid, id, passwd, cert_passwd, account_number, "

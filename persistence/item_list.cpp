@@ -20,11 +20,18 @@ constexpr DefaultItem kDefaultItems[kShownItemCount] = {
     {"항생", "HSIZ20"},
 };
 
+// Copies the part of the text that fits the CP949 width; returns the bytes copied. The field
+// sizes of ItemEntry hold any text of their width.
+template <std::size_t N>
+std::size_t CopyWithinCp949Width(std::string_view text, std::size_t cp949_width, char (&field)[N]) {
+  return CopyUtf8ToField(CutUtf8ToCp949Width(text, cp949_width), field);
+}
+
 }  // namespace
 
 bool SetItemEntry(ItemEntry& entry, std::string_view name, std::string_view code) {
-  const std::size_t name_copied = CopyUtf8ToField(name, entry.name);
-  const std::size_t code_copied = CopyUtf8ToField(code, entry.code);
+  const std::size_t name_copied = CopyWithinCp949Width(name, kItemNameWidth, entry.name);
+  const std::size_t code_copied = CopyWithinCp949Width(code, kItemCodeWidth, entry.code);
   return name_copied == name.size() && code_copied == code.size();
 }
 

@@ -7,8 +7,13 @@ namespace trevik {
 
 class CTradeDataBase;
 
-inline constexpr int kItemNameSize = 50;  // 49 bytes of UTF-8 text and the terminator
-inline constexpr int kItemCodeSize = 20;  // 19 bytes and the terminator
+// Names and codes are limited by the bytes of their CP949 form, as the brokerage's files
+// hold them. A CP949 character of two bytes takes at most three bytes in UTF-8, so the
+// UTF-8 fields hold one and a half times the width and the terminator.
+inline constexpr int kItemNameWidth = 49;
+inline constexpr int kItemCodeWidth = 19;
+inline constexpr int kItemNameSize = kItemNameWidth * 3 / 2 + 1;  // 74
+inline constexpr int kItemCodeSize = kItemCodeWidth * 3 / 2 + 1;  // 29
 inline constexpr int kItemCount = 10;
 inline constexpr int kShownItemCount = 5;  // entries the main window and the dialog use
 
@@ -24,8 +29,9 @@ struct ItemList {
   int current_index = 0;
 };
 
-// Writes name and code into an entry. Texts longer than the fields are cut at the last
-// whole UTF-8 character that fits; returns false when something was cut.
+// Writes name and code into an entry. A text wider than its CP949 width is cut at the last
+// whole character that fits; returns false when something was cut. A character CP949
+// cannot hold counts with its UTF-8 bytes.
 bool SetItemEntry(ItemEntry& entry, std::string_view name, std::string_view code);
 
 // Replaces entries 1 to 5 with the built-in list; entries 6 to 10 are left as they are.

@@ -173,12 +173,42 @@ std::size_t Cp949PrefixLength(std::string_view text, std::size_t max_bytes) {
   return PrefixLength(text, max_bytes, Cp949CharacterLength);
 }
 
+std::size_t Utf8PrefixLengthForCp949Width(std::string_view utf8, std::size_t max_cp949_bytes) {
+  std::string cp949;
+  if (Utf8ToCp949(utf8, cp949) && cp949.size() <= max_cp949_bytes) {
+    return utf8.size();  // the common case: the whole text fits
+  }
+  std::size_t pos = 0;
+  std::size_t width = 0;
+  while (pos < utf8.size()) {
+    std::size_t length = Utf8SequenceLength(utf8, pos);
+    std::size_t character_width = 1;
+    if (length == 0) {
+      length = 1;  // a malformed byte stands alone
+    } else if (length > 1) {
+      std::string converted;
+      const bool held = Utf8ToCp949(utf8.substr(pos, length), converted);
+      character_width = held ? converted.size() : length;
+    }
+    if (character_width > max_cp949_bytes - width) {
+      break;
+    }
+    width += character_width;
+    pos += length;
+  }
+  return pos;
+}
+
 std::string_view CutUtf8(std::string_view text, std::size_t max_bytes) {
   return text.substr(0, Utf8PrefixLength(text, max_bytes));
 }
 
 std::string_view CutCp949(std::string_view text, std::size_t max_bytes) {
   return text.substr(0, Cp949PrefixLength(text, max_bytes));
+}
+
+std::string_view CutUtf8ToCp949Width(std::string_view utf8, std::size_t max_cp949_bytes) {
+  return utf8.substr(0, Utf8PrefixLengthForCp949Width(utf8, max_cp949_bytes));
 }
 
 std::size_t CopyUtf8ToField(std::string_view text, char* field, std::size_t field_size) {

@@ -23,9 +23,16 @@ bool IsValidUtf8(std::string_view text);
 std::size_t Utf8PrefixLength(std::string_view text, std::size_t max_bytes);
 std::size_t Cp949PrefixLength(std::string_view text, std::size_t max_bytes);
 
+// Length of the longest start of the UTF-8 text whose CP949 form takes at most max_cp949_bytes,
+// without cutting a character in two. A character CP949 cannot hold, and a malformed byte,
+// counts with its UTF-8 length, so such text is limited as if it were measured in UTF-8.
+// The start found never exceeds max_cp949_bytes * 3 / 2 UTF-8 bytes.
+std::size_t Utf8PrefixLengthForCp949Width(std::string_view utf8, std::size_t max_cp949_bytes);
+
 // The start of the text returned by the functions above.
 std::string_view CutUtf8(std::string_view text, std::size_t max_bytes);
 std::string_view CutCp949(std::string_view text, std::size_t max_bytes);
+std::string_view CutUtf8ToCp949Width(std::string_view utf8, std::size_t max_cp949_bytes);
 
 // Copies the text into a fixed-width field of field_size bytes, zero-terminated, cut at a
 // character boundary (UTF-8). Returns the number of text bytes copied. A field of size 0 is

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "persistence/trade_database.h"
 #include "store_fixture.h"
@@ -14,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FileBytes;
 using testing::JunkBytes;
+using testing::RawExecute;
 using testing::RawQuery;
 using testing::Rows;
 using testing::TempFolder;
@@ -37,23 +39,38 @@ void ExpectDefaults(const ItemList& list) {
   }
 }
 
-TEST(ItemEntryText, LongTextsAreCutOnACharacterBoundary) {
+std::string Repeat(std::string_view text, int count) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) {
+    repeated += text;
+  }
+  return repeated;
+}
+
+constexpr const char* kEmoji = "\xF0\x9F\x98\x80";  // CP949 cannot hold it
+
+// Names are limited to 49 bytes and codes to 19 bytes of their CP949 form: a Hangul syllable
+// takes 2 bytes there (3 in UTF-8). A character CP949 cannot hold counts with its UTF-8 bytes.
+TEST(ItemEntryText, LongTextsAreCutToTheirCp949WidthOnACharacterBoundary) {
   struct Case {
     std::string name;
     std::string code;
-    std::size_t name_bytes;
+    std::size_t name_bytes;  // UTF-8 bytes kept
     std::size_t code_bytes;
     bool whole;
   };
-  std::string korean_20;  // 60 bytes
-  for (int i = 0; i < 20; ++i) {
-    korean_20 += "가";
-  }
   const Case cases[] = {
       {"미니 나스닥", "NQZ20", std::strlen("미니 나스닥"), 5, true},
       {std::string(49, 'n'), std::string(19, 'c'), 49, 19, true},
       {std::string(50, 'n'), std::string(20, 'c'), 49, 19, false},
-      {korean_20, "코드코드코드코드", 48, 18, false},  // 16 and 6 whole characters
+      {Repeat("가", 24), Repeat("코드", 4), 72, 24, true},            // 48 and 16 CP949 bytes
+      {Repeat("가", 24) + "x", "x" + Repeat("코", 9), 73, 28, true},  // 49 and 19: the widest
+      {Repeat("가", 25), Repeat("코", 10), 72, 27, false},            // 24 and 9 whole characters
+      {Repeat("가", 30), "", 72, 0, false},
+      {"x" + Repeat("가", 24), "", 73, 0, true},
+      {"xy" + Repeat("가", 24), "", 74 - 3, 0, false},         // the last syllable would need 50
+      {Repeat(kEmoji, 13), Repeat(kEmoji, 5), 48, 16, false},  // 12 and 4 emoji
+      {Repeat("가", 20) + Repeat(kEmoji, 3), "", 60 + 8, 0, false},  // 40 + 2 x 4 bytes
       {"", "", 0, 0, true},
   };
   for (const Case& c : cases) {
@@ -64,6 +81,7 @@ TEST(ItemEntryText, LongTextsAreCutOnACharacterBoundary) {
     EXPECT_EQ(std::strlen(entry.name), c.name_bytes) << c.name;
     EXPECT_EQ(std::strlen(entry.code), c.code_bytes) << c.code;
     EXPECT_EQ(std::string(entry.name), c.name.substr(0, c.name_bytes));
+    EXPECT_EQ(std::string(entry.code), c.code.substr(0, c.code_bytes));
   }
 }
 
@@ -117,6 +135,30 @@ TEST_F(ItemListTest, StoredListIsLoadedAsItIs) {
   EXPECT_EQ(LoadItemList(store_, loaded), 0);
   EXPECT_STREQ(loaded.entries[0].name, "내 종목");
   EXPECT_STREQ(loaded.entries[1].name, "");
+}
+
+TEST_F(ItemListTest, NameOfTheFullCp949WidthRoundTripsUnchanged) {
+  const std::string name = Repeat("한", 24);  // 48 bytes in CP949, 72 in UTF-8
+  ItemList list;
+  ASSERT_TRUE(SetItemEntry(list.entries[0], name, "NQZ20"));
+  ASSERT_EQ(store_.SaveItems(list), 1);
+  ItemList loaded;
+  ASSERT_EQ(store_.LoadItems(loaded), 0);
+  EXPECT_EQ(std::string(loaded.entries[0].name), name);
+  ASSERT_EQ(store_.SaveItems(loaded), 1);
+  EXPECT_EQ(RawQuery(store_.CommonDatabasePath(), "select item_name1 from TvItem"), (Rows{{name}}));
+}
+
+TEST_F(ItemListTest, StoredNameWiderThanTheFieldIsCutOnACharacterBoundary) {
+  RawExecute(store_.CommonDatabasePath(),
+             "insert into TvItem (id, item_name1, item_code1) values (1, '" + Repeat("한", 30) +
+                 "', 'NQZ20')");
+  ItemList loaded;
+  ASSERT_EQ(store_.LoadItems(loaded), 0);
+  EXPECT_EQ(std::string(loaded.entries[0].name), Repeat("한", 24));
+  ASSERT_EQ(store_.SaveItems(loaded), 1);
+  EXPECT_EQ(RawQuery(store_.CommonDatabasePath(), "select item_name1 from TvItem"),
+            (Rows{{Repeat("한", 24)}}));
 }
 
 TEST(ItemListUnreadable, UnreadableStoreGivesMinusOneAndTheDefaultsInMemory) {

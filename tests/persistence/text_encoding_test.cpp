@@ -196,6 +196,34 @@ TEST(TextEncodingTest, Cp949PrefixNeverSplitsACharacter) {
   }
 }
 
+// max_bytes is the CP949 width; expected is in UTF-8 bytes.
+constexpr PrefixCase kCp949WidthPrefixes[] = {
+    {"가나다", 3, 3},  // two of three CP949 bytes: one syllable
+    {"가나다", 4, 6},
+    {"가나다", 6, 9},
+    {"a가", 2, 1},
+    {"a가", 3, 4},
+    {"\xF0\x9F\x98\x80x", 3, 0},  // outside CP949: counts its 4 UTF-8 bytes
+    {"\xF0\x9F\x98\x80x", 5, 5},
+    {"가\xF0\x9F\x98\x80", 5, 3},
+    {"\xFF\xFF\xFF"
+     "a",
+     2, 2},  // a malformed byte counts 1
+    {"\xFF\xFF\xFF"
+     "a",
+     4, 4},
+    {"", 3, 0},
+};
+
+TEST(TextEncodingTest, Cp949WidthPrefixNeverSplitsACharacter) {
+  for (const PrefixCase& c : kCp949WidthPrefixes) {
+    SCOPED_TRACE(testing::Message()
+                 << testing::PrintToString(std::string(c.text)) << " width " << c.max_bytes);
+    EXPECT_EQ(Utf8PrefixLengthForCp949Width(c.text, c.max_bytes), c.expected);
+    EXPECT_EQ(CutUtf8ToCp949Width(c.text, c.max_bytes), std::string(c.text).substr(0, c.expected));
+  }
+}
+
 TEST(TextEncodingTest, CutCp949TextStillConverts) {
   std::string cp949;
   ASSERT_TRUE(Utf8ToCp949("미니 나스닥", cp949));

@@ -27,6 +27,8 @@ constexpr const char* kSettingsUnreadableMessage =
 constexpr const char* kManualStopEndedMessage =
     "임의손절 후 종료되었습니다.\n계속 매매를 원하시면 프로그램을 다시 실행해 주세요.";
 constexpr const char* kTradingTimeOverMessage = "설정된 매매시간이 종료되었습니다.";
+constexpr const char* kWindowSettingsMessage =
+    "[매매시간 설정 오류]\n매매시간 설정을 확인하신 후 재실행 해주시기 바랍니다.";
 constexpr const char* kBaseChartChangedMessage =
     "기준차트가 변경 되었습니다.\n프로그램을 다시 실행해 주세요";
 
@@ -39,6 +41,12 @@ void CopyField(std::string_view text, char (&field)[N]) {
 
 bool IsFlat(const ItemSlot& slot) {
   return slot.position.quantity <= 0;
+}
+
+// An entry order is out and may still be filled.
+bool EntryPending(const ItemSlot& slot) {
+  return slot.orders.pending_entry_set > 0 || slot.orders.position_phase == kPhaseEntryOrdered ||
+         slot.orders.position_phase == kPhaseHeldNoQuantity;
 }
 
 }  // namespace
@@ -63,7 +71,9 @@ TradingEngine::TradingEngine(const EngineSetup& setup)
 }
 
 TradingEngine::~TradingEngine() {
-  run_log_.Close();
+  // The program ends: a shutdown not yet done (or only begun inside a handler) is finished.
+  handler_depth_ = 0;
+  Shutdown();
 }
 
 void TradingEngine::SetLogin(const LoginValues& login) {
@@ -86,7 +96,7 @@ void TradingEngine::HandleEvent(std::int32_t code, std::int64_t slot) {
   }
   --handler_depth_;
   if (handler_depth_ == 0 && shutdown_requested_) {
-    RunShutdown();
+    FinishShutdown();
   }
 }
 
@@ -241,8 +251,12 @@ void TradingEngine::CycleEvent(std::int32_t code, int slot) {
 void TradingEngine::InitialiseItem(int index) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   WriteRunLog("종목 호가정보 조회완료");
-  ComputeTradingWindow(clock_text_, slot.identity.business_date, settings_.timer1_start_time,
-                       settings_.timer1_end_time, window_);
+  control_.window_invalid =
+      !ComputeTradingWindow(clock_text_, slot.identity.business_date, settings_.timer1_start_time,
+                            settings_.timer1_end_time, window_);
+  if (control_.window_invalid) {
+    WriteRunLog("매매시간 설정 오류로 매매 불가");
+  }
   display_.RefreshStatusRow(index);
   display_.RefreshQuote(index);
   slot.ready = true;
@@ -263,6 +277,10 @@ void TradingEngine::InitialiseItem(int index) {
     }
   }
   CreateChartWork(index);
+  if (control_.window_invalid) {
+    // Last: the box keeps events flowing, and the item is set up by now.
+    display_.ShowMessage(kWindowSettingsMessage);
+  }
 }
 
 // ---- timer step ----
@@ -287,6 +305,11 @@ void TradingEngine::TimerStep() {
       display_.RefreshStatusRow(0);
     }
     control_.state_announced = false;
+  } else if (state == kStateTradingTimeOver) {
+    // The end of the day is acted on whatever state was shown before.
+    if (display_.GetTradingState() != kStateTradingTimeOver) {
+      AnnounceState(state);
+    }
   } else if (state != kStatePaused &&
              (!control_.state_announced || display_.GetTradingState() == kStateTrading)) {
     AnnounceState(state);
@@ -331,7 +354,9 @@ std::int32_t TradingEngine::ComputeTradingState(int index) {
   in.clock = clock_text_;
   in.window_start = window_.start;
   in.window_end = window_.end;
+  in.window_invalid = control_.window_invalid;
   in.flat = IsFlat(slot);
+  in.entry_pending = EntryPending(slot);
   in.reserve_wait = control_.reserve_wait;
   in.orderable_quantity = slot.position.orderable_quantity;
   in.in_count = settings_.in_count;
@@ -430,6 +455,7 @@ void TradingEngine::Pause() {
 void TradingEngine::Stop() {
   control_.run_mode = kRunStopped;
   control_.trading_state = kStateStopped;
+  control_.state_announced = false;  // the next timer step shows "waiting for start"
   display_.SetTradingState(kStateStopped);
   WriteRunLog("사용자에 의해 매매가 종료되었습니다.");
 }
@@ -481,26 +507,34 @@ void TradingEngine::CheckBaseChartSettings() {
 }
 
 void TradingEngine::Shutdown() {
+  if (!control_.shutting_down && !control_.shut_down) {
+    BeginShutdown();
+  }
   if (handler_depth_ > 0) {
-    shutdown_requested_ = true;
+    shutdown_requested_ = true;  // the waiting part follows the current handler
     return;
   }
-  RunShutdown();
+  FinishShutdown();
 }
 
-void TradingEngine::RunShutdown() {
+void TradingEngine::BeginShutdown() {
+  // Nothing here waits: it all happens at once, even inside a handler, so that no timer step,
+  // feed or tick runs on while a message box is open.
+  control_.shutting_down = true;
+  clock_.StopSecondTimer();
+  requests_.StopRealTime(kRequestQuote);
+  requests_.StopRealTime(kRequestOrder);
+  FreeChartWork(0);
+  if (slots_[0].book.lists_created) {
+    SaveOpenSets(0);
+    slots_[0].book.lists_created = false;
+  }
+}
+
+void TradingEngine::FinishShutdown() {
   shutdown_requested_ = false;
-  if (!control_.shutting_down && !control_.shut_down) {
-    control_.shutting_down = true;
-    clock_.StopSecondTimer();
-    requests_.StopRealTime(kRequestQuote);
-    requests_.StopRealTime(kRequestOrder);
-    FreeChartWork(0);
-    if (slots_[0].book.lists_created) {
-      SaveOpenSets(0);
-      slots_[0].book.lists_created = false;
-    }
-    requests_.Close();
+  if (control_.shutting_down && !control_.shut_down) {
+    requests_.Close();  // a bounded wait
     control_.shut_down = true;
   }
   run_log_.Close();

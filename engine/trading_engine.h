@@ -44,6 +44,7 @@ struct RunControl {
   bool goal_latched;        // the day goal was met at the first flat check
   bool first_flat_checked;  // the day goal was checked once while flat
   bool day_goal_result;     // the day-goal test as the last exit evaluation left it
+  bool window_invalid;      // the trading window could not be computed: no trading
   bool shutting_down;
   bool shut_down;
 };
@@ -95,7 +96,9 @@ class TradingEngine {
   void ChangeItem(std::int32_t item_index);
   // Tells the operator to restart when the base-chart settings differ from the item's.
   void CheckBaseChartSettings();
-  // Ends the engine once. Asked for inside an event, it runs when that event is handled.
+  // Ends the engine once. The steps that do not wait (timer, feeds, work lists, saving the
+  // open sets) run at once; asked for inside an event, closing the request side follows when
+  // the outermost event is handled. The destructor finishes a shutdown not yet done.
   void Shutdown();
   void SetCloseWhenFlat(bool on) { control_.close_when_flat = on; }
 
@@ -173,7 +176,8 @@ class TradingEngine {
   void ChainAddOnEntry(int slot);
   void TriggerReEntry(int slot);
 
-  void RunShutdown();
+  void BeginShutdown();
+  void FinishShutdown();
   void UpdateClock();
   void ComputeDayFiguresFromAnswer();
   CostBasis CostOf(const ItemSlot& slot) const;

@@ -41,19 +41,25 @@ std::int32_t TradingStateOf(const StateInputs& in, DayGoalLatch& latch) {
   if (in.run_mode == kRunPaused) {
     return kStatePaused;
   }
+  if (in.window_invalid) {
+    return kStateOutsideWindow;
+  }
+  // A slot whose entry order is still out counts as holding at the window end: the engine
+  // keeps following the order instead of shutting down and losing its fill.
+  const bool ends_the_day = in.flat && !in.entry_pending;
   if (WindowBoundSet(in.window_start)) {
     if (ClockBeforeWindowStart(in.clock, in.window_start)) {
       return kStateOutsideWindow;
     }
     if (ClockAfterWindowEnd(in.clock, in.window_end)) {
-      return in.flat ? kStateTradingTimeOver : kStateOutsideWindow;
+      return ends_the_day ? kStateTradingTimeOver : kStateOutsideWindow;
     }
   }
   if (!in.flat) {
     return kStateTrading;
   }
   if (WindowBoundSet(in.window_end) && ClockAfterWindowEnd(in.clock, in.window_end)) {
-    return kStateTradingTimeOver;
+    return ends_the_day ? kStateTradingTimeOver : kStateOutsideWindow;
   }
   if (in.day != nullptr) {
     if (DayGoalReached(in.limits, *in.day, in.cost, in.closed_trade_count, true, latch)) {

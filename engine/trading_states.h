@@ -41,7 +41,9 @@ struct StateInputs {
   std::string_view clock;         // YYYYMMDDHHMMSS
   std::string_view window_start;  // YYYYMMDDHHMM or empty
   std::string_view window_end;
+  bool window_invalid;  // the window could not be computed: no trading at all
   bool flat;
+  bool entry_pending;  // an entry order is out: the slot counts as holding at the window end
   bool reserve_wait;
   std::int32_t orderable_quantity;
   std::int32_t in_count;
@@ -54,9 +56,11 @@ struct StateInputs {
   std::int32_t closed_trade_count;
 };
 
-// The trading state of a slot: the first rule that applies. After the window end a flat slot
-// is in state 5 (trading time over); a slot that holds a position is in state 6, so its exits
-// still run. The day limits are read only while flat; the day-goal latch may change.
+// The trading state of a slot: the first rule that applies. A window that could not be
+// computed keeps the slot in state 6. After the window end a flat slot is in state 5 (trading
+// time over); a slot that holds a position or waits for an entry order is in state 6, so its
+// exits and orders are still followed. The day limits are read only while flat; the day-goal
+// latch may change.
 std::int32_t TradingStateOf(const StateInputs& in, DayGoalLatch& latch);
 
 }  // namespace trevik

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -31,7 +33,10 @@ class RecordingDisplay final : public DisplayPort {
   void ShowMessage(std::string_view text) override {
     messages.emplace_back(text);
     if (on_message) {
-      on_message();
+      // One shot: the callback may show another box, which must not run it again.
+      const std::function<void()> callback = std::move(on_message);
+      on_message = nullptr;
+      callback();
     }
   }
   void PlaySoundCode(int code) override { Call("PlaySoundCode", code); }

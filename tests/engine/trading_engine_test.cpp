@@ -229,8 +229,10 @@ TEST_F(TradingEngineTest, StartupOpensTheDaysRunLogFileInCp949) {
 TEST_F(TradingEngineTest, AnAccountNumberThatIsNoFileNameOpensNoFile) {
   SeedStore();
   seeded_ = true;
+  // Unchecked, "<home>/Log/20261216_/../../x.log" would resolve to "<home>/x.log".
+  std::filesystem::create_directories(home_ / "Log" / "20261216_");
   LoginValues login = engine_->login();
-  std::strcpy(login.account_number, "../../x");
+  std::strcpy(login.account_number, "/../../x");
   engine_->SetLogin(login);
   RunStartup();
   EXPECT_FALSE(engine_->run_log_open());
@@ -586,10 +588,7 @@ TEST_F(TradingEngineTest, ManualStopEndStateShowsItsMessageOnce) {
   engine_->slot(0).orders.last_exit_reason = kExitReasonManualStop;
   // The box keeps events flowing: a timer event handled while it is open must not open a
   // second box.
-  display_.on_message = [this] {
-    display_.on_message = nullptr;
-    loop_.RunSeconds(2);
-  };
+  display_.on_message = [this] { loop_.RunSeconds(2); };
   loop_.RunSeconds(1);
   EXPECT_EQ(display_.messages,
             (std::vector<std::string>{"임의손절 후 종료되었습니다.\n계속 매매를 원하시면 "
@@ -603,7 +602,6 @@ TEST_F(TradingEngineTest, ShutdownAskedInsideAHandlerRunsAfterIt) {
   // also ends the program: the engine shuts down once, after the outer event.
   int nested_events = 0;
   display_.on_message = [&] {
-    display_.on_message = nullptr;
     EXPECT_FALSE(engine_->control().shut_down);
     engine_->Shutdown();
     Send(kEventTimer);
@@ -720,6 +718,161 @@ TEST_F(TradingEngineTest, CloseWhenFlatShutsDownAndEndsTheProgram) {
   engine_->OnPositionFlat(0);
   EXPECT_TRUE(engine_->control().shut_down);
   EXPECT_EQ(display_.Count("PostExitWhenFlat"), 1);
+}
+
+// 05:25:00 on the day after kMorning: the default window end.
+constexpr std::int64_t kWindowEnd = kMorning + 20 * 3600 + 25 * 60;
+
+TEST_F(TradingEngineTest, PositionClosedAfterTheWindowEndShutsDown) {
+  seed_open_quantity_ = 1;
+  RunStartup(kSideBuy, 1);
+  InitialiseItem();
+  engine_->Start();
+  loop_.SetTime(kWindowEnd);
+  loop_.RunSeconds(1);
+  ASSERT_EQ(display_.state, kStateOutsideWindow);
+  ASSERT_TRUE(engine_->control().state_announced);
+  // The exits close the position.
+  engine_->slot(0).position.side = kSideNone;
+  engine_->slot(0).position.quantity = 0;
+  engine_->slot(0).orders.position_phase = kPhaseFlat;
+  display_.log.clear();
+  loop_.RunSeconds(1);
+  EXPECT_EQ(engine_->control().trading_state, kStateTradingTimeOver);
+  EXPECT_EQ(display_.state, kStateTradingTimeOver);
+  EXPECT_EQ(display_.log, (std::vector<std::string>{"매매종료 시간 경과"}));
+  EXPECT_EQ(display_.messages, (std::vector<std::string>{"설정된 매매시간이 종료되었습니다."}));
+  EXPECT_TRUE(engine_->control().shut_down);
+  EXPECT_FALSE(loop_.timer_running());
+}
+
+TEST_F(TradingEngineTest, FlatSlotShowingAnotherStateShutsDownAtTheWindowEnd) {
+  ReadyAndStarted();
+  engine_->slot(0).position.orderable_quantity = 0;
+  loop_.RunSeconds(1);
+  ASSERT_EQ(display_.state, kStateQuantityShort);
+  loop_.SetTime(kWindowEnd - 1);
+  display_.log.clear();
+  loop_.RunSeconds(1);
+  EXPECT_EQ(display_.state, kStateTradingTimeOver);
+  EXPECT_EQ(display_.log, (std::vector<std::string>{"매매종료 시간 경과"}));
+  EXPECT_TRUE(engine_->control().shut_down);
+  EXPECT_EQ(requests_.closed, 1);
+}
+
+struct PendingEntryCase {
+  const char* name;
+  std::int32_t pending_entry_set;
+  std::int32_t position_phase;
+};
+
+class PendingEntryAtTheWindowEndTest : public TradingEngineTest,
+                                       public ::testing::WithParamInterface<PendingEntryCase> {};
+
+TEST_P(PendingEntryAtTheWindowEndTest, KeepsFollowingTheOrder) {
+  const PendingEntryCase c = GetParam();
+  ReadyAndStarted();
+  engine_->slot(0).orders.pending_entry_set = c.pending_entry_set;
+  engine_->slot(0).orders.position_phase = c.position_phase;
+  loop_.SetTime(kWindowEnd - 1);
+  loop_.RunSeconds(1);
+  EXPECT_EQ(engine_->control().trading_state, kStateOutsideWindow);
+  EXPECT_FALSE(engine_->control().shutting_down);
+  EXPECT_TRUE(loop_.timer_running());
+  EXPECT_EQ(requests_.closed, 0);
+  // The order ends without a fill: the flat slot now ends the day.
+  engine_->slot(0).orders.pending_entry_set = 0;
+  engine_->slot(0).orders.position_phase = kPhaseFlat;
+  loop_.RunSeconds(1);
+  EXPECT_EQ(engine_->control().trading_state, kStateTradingTimeOver);
+  EXPECT_TRUE(engine_->control().shut_down);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pending, PendingEntryAtTheWindowEndTest,
+                         ::testing::Values(PendingEntryCase{"PendingEntrySet", 1, kPhaseFlat},
+                                           PendingEntryCase{"EntryOrdered", 0, kPhaseEntryOrdered},
+                                           PendingEntryCase{"HeldWithZeroQuantity", 0,
+                                                            kPhaseHeldNoQuantity}),
+                         [](const ::testing::TestParamInfo<PendingEntryCase>& param_info) {
+                           return param_info.param.name;
+                         });
+
+TEST_F(TradingEngineTest, TimeOverShutsDownBeforeItsMessageBoxIsShown) {
+  ReadyAndStarted();
+  requests_.TakeAll();
+  bool checked = false;
+  display_.on_message = [&] {
+    checked = true;
+    EXPECT_TRUE(engine_->control().shutting_down);
+    EXPECT_FALSE(loop_.timer_running());
+    EXPECT_EQ(requests_.posted,
+              (std::vector<PostedRequest>{StopReal(kRequestQuote), StopReal(kRequestOrder)}));
+    EXPECT_EQ(store_->saves, 1);
+    EXPECT_FALSE(engine_->slot(0).book.lists_created);
+    // The box keeps events flowing: a tick arriving now is ignored.
+    const int quotes = display_.Count("RefreshQuote");
+    Send(kEventRealQuote, 0);
+    EXPECT_EQ(display_.Count("RefreshQuote"), quotes);
+    // The waiting part comes after the handler.
+    EXPECT_EQ(requests_.closed, 0);
+    EXPECT_FALSE(engine_->control().shut_down);
+  };
+  loop_.SetTime(kWindowEnd - 1);
+  loop_.RunSeconds(1);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(engine_->control().shut_down);
+  EXPECT_EQ(requests_.closed, 1);
+  EXPECT_EQ(store_->saves, 1);
+  EXPECT_FALSE(engine_->run_log_open());
+}
+
+TEST_F(TradingEngineTest, DestroyingTheEngineFinishesItsShutdown) {
+  ReadyAndStarted();
+  engine_.reset();
+  EXPECT_EQ(requests_.closed, 1);
+  EXPECT_EQ(store_->saves, 1);
+  EXPECT_FALSE(loop_.timer_running());
+}
+
+TEST_F(TradingEngineTest, StopFromAnAnnouncedStateWaitsForStartAtTheNextStep) {
+  loop_.SetTime(kMorning - 3600);  // 08:00, before the window
+  ReadyAndStarted();
+  ASSERT_EQ(display_.state, kStateOutsideWindow);
+  ASSERT_TRUE(engine_->control().state_announced);
+  engine_->Stop();
+  EXPECT_EQ(display_.state, kStateStopped);
+  display_.log.clear();
+  loop_.RunSeconds(1);
+  EXPECT_EQ(display_.state, kStateWaitingForStart);
+  EXPECT_EQ(display_.log, (std::vector<std::string>{"매매시작 대기중"}));
+}
+
+TEST_F(TradingEngineTest, AWindowThatCannotBeComputedKeepsTheSlotOutOfTrading) {
+  RunStartup();
+  std::strcpy(engine_->settings().timer1_start_time, "-100");  // a stored negative hour
+  display_.log.clear();
+  InitialiseItem();
+  EXPECT_EQ(display_.log,
+            (std::vector<std::string>{"종목 호가정보 조회완료", "매매시간 설정 오류로 매매 불가",
+                                      "과거 차트 조회시작"}));
+  EXPECT_EQ(display_.messages,
+            (std::vector<std::string>{
+                "[매매시간 설정 오류]\n매매시간 설정을 확인하신 후 재실행 해주시기 바랍니다."}));
+  engine_->Start();
+  loop_.RunSeconds(3);
+  EXPECT_EQ(engine_->control().trading_state, kStateOutsideWindow);
+  EXPECT_EQ(display_.state, kStateOutsideWindow);
+  EXPECT_EQ(display_.messages.size(), 1u);
+  // A change of item reads the stored (valid) settings again and computes the window again.
+  engine_->ChangeItem(0);
+  Send(kEventAccount);
+  engine_->slot(0).position.orderable_quantity = 3;
+  Send(kEventPositions);
+  Send(kEventUnfilled);
+  Send(kEventOrderable);
+  InitialiseItem();
+  loop_.RunSeconds(1);
+  EXPECT_EQ(engine_->control().trading_state, kStateTrading);
 }
 
 }  // namespace

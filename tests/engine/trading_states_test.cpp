@@ -53,6 +53,40 @@ TEST(TradingState, FirstRuleThatAppliesWins) {
          in.window_start = "";
        },
        kStateTradingTimeOver},
+      {"entry pending after the end",
+       [](StateInputs& in, DayFigures&) {
+         in.clock = "20261217052500";
+         in.entry_pending = true;
+       },
+       kStateOutsideWindow},
+      {"entry pending after the end, no window start",
+       [](StateInputs& in, DayFigures&) {
+         in.clock = "20261217052500";
+         in.window_start = "";
+         in.entry_pending = true;
+       },
+       kStateOutsideWindow},
+      {"entry pending inside the window",
+       [](StateInputs& in, DayFigures&) { in.entry_pending = true; }, kStateTrading},
+      {"entry pending leaves the day limits alone",
+       [](StateInputs& in, DayFigures& day) {
+         in.entry_pending = true;
+         day.day_result_at_answer = -600'000.0;
+       },
+       kStateDayLoss},
+      {"window that could not be computed",
+       [](StateInputs& in, DayFigures&) {
+         in.window_start = "";
+         in.window_end = "";
+         in.window_invalid = true;
+       },
+       kStateOutsideWindow},
+      {"stopped with a window that could not be computed",
+       [](StateInputs& in, DayFigures&) {
+         in.run_mode = kRunStopped;
+         in.window_invalid = true;
+       },
+       kStateWaitingForStart},
       {"day loss", [](StateInputs&, DayFigures& day) { day.day_result_at_answer = -600'000.0; },
        kStateDayLoss},
       {"reserve wait", [](StateInputs& in, DayFigures&) { in.reserve_wait = true; },

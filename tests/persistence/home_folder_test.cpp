@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "unprivileged_check.h"
+
 namespace trevik {
 namespace {
 
@@ -91,7 +93,7 @@ TEST(HomeFolderTest, ReadsTheProcessEnvironment) {
   EXPECT_FALSE(env.user_home.empty()) << "the password database gives the user's home";
 }
 
-class HomeFolderCreateTest : public testing::Test {
+class HomeFolderCreateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "home_folder_XXXXXX").string();
@@ -170,16 +172,22 @@ TEST_F(HomeFolderCreateTest, NoHomeFolderFails) {
   EXPECT_FALSE(error.empty());
 }
 
-TEST_F(HomeFolderCreateTest, ReadOnlyParentFails) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "permissions do not hold back the superuser";
-  }
-  ASSERT_EQ(mkdir(PathOf("locked").c_str(), 0500), 0);
+void ReadOnlyParentCheck(const std::filesystem::path& temp) {
+  const std::string locked = (temp / "locked").string();
+  ASSERT_EQ(mkdir(locked.c_str(), 0500), 0);
+  const std::string root = locked + "/trevik";
   std::string error;
-  EXPECT_FALSE(CreateHomeFolders(HomeFoldersOf(PathOf("locked/trevik")), error));
-  EXPECT_NE(error.find(PathOf("locked/trevik")), std::string::npos) << error;
+  EXPECT_FALSE(CreateHomeFolders(HomeFoldersOf(root), error));
+  EXPECT_NE(error.find(root), std::string::npos) << error;
   EXPECT_NE(error.find("ermission"), std::string::npos) << error;
-  ASSERT_EQ(chmod(PathOf("locked").c_str(), 0700), 0);
+  EXPECT_FALSE(std::filesystem::exists(root));
+}
+
+TEST(HomeFolderPermissions, ReadOnlyParentFails) {
+  // Runs for root too: the check then runs as nobody.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(testing::RunUnprivilegedCheck(ReadOnlyParentCheck),
+              ::testing::ExitedWithCode(testing::kCheckPassed), "");
 }
 
 }  // namespace

@@ -18,11 +18,13 @@
 
 namespace trevik::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder (mode 0700) under the system's temporary folder or the given parent, removed
+// with everything in it.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trevik_store_XXXXXX").string();
+  TempFolder() : TempFolder(std::filesystem::temp_directory_path()) {}
+  explicit TempFolder(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "trevik_store_XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) {
       path_ = pattern;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store_fixture.h"
+#include "unprivileged_check.h"
 
 namespace trevik {
 namespace {
@@ -1023,19 +1024,23 @@ TEST(TradeDatabaseDamaged, DataBasePathThatIsAFileFailsEverywhere) {
   EXPECT_EQ(FileBytes(temp.path() / "home" / "DataBase"), "a file, not a folder");
 }
 
-TEST(TradeDatabaseDamaged, ReadOnlyDataBaseFolderFailsCleanly) {
-  if (testing::RunningAsRoot()) {
-    GTEST_SKIP() << "root writes into a read-only folder; the file-in-place-of-folder test "
-                    "covers this case for root";
-  }
-  TempFolder temp;
-  const fs::path folder = temp.path() / "home" / "DataBase";
+void ReadOnlyDataBaseFolderCheck(const fs::path& temp) {
+  const fs::path folder = temp / "home" / "DataBase";
   fs::create_directories(folder);
-  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  CTradeDataBase store(temp.path() / "home", temp.path() / "key");
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  CTradeDataBase store(temp / "home", temp / "key");
   EXPECT_EQ(store.OpenAccount("5555"), 0);
   ExpectEveryOperationFails(store);
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST(TradeDatabaseDamaged, ReadOnlyDataBaseFolderFailsCleanly) {
+  // Runs for root too: the check then runs as nobody.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(testing::RunUnprivilegedCheck(ReadOnlyDataBaseFolderCheck),
+              ::testing::ExitedWithCode(testing::kCheckPassed), "");
 }
 
 TEST_F(TradeDatabaseTest, AccountDatabaseDamagedAfterOpeningMakesSettingsReadsFail) {

@@ -159,9 +159,14 @@ std::int64_t BuildBricksFromHistory(ChartState& state, double box) {
 
 bool ApplyBrickTick(ChartState& state, double box, bool bong_volume_use, double price,
                     const char* date, const char* time) {
-  ++state.brick_tick_count;
   const std::int32_t sampling = state.bong_volume < 1 ? 1 : state.bong_volume;
-  if (bong_volume_use && state.brick_tick_count != sampling) {
+  // The count only decides when a sample is due, so it stops at the interval: it cannot
+  // overflow while sampling is off, and a sample is due at once when sampling is switched on
+  // after a longer stretch without a brick.
+  if (state.brick_tick_count < sampling) {
+    ++state.brick_tick_count;
+  }
+  if (bong_volume_use && state.brick_tick_count < sampling) {
     return false;
   }
   double up = 0.0;

@@ -45,7 +45,7 @@ struct ChartState {
   std::int32_t in_tick;
   std::int32_t bong_volume;
   std::int32_t trend_tick_count;           // ticks since the current trend candle began
-  std::int32_t brick_tick_count;           // ticks since the last brick
+  std::int32_t brick_tick_count;           // ticks since the last brick, up to bong_volume
   std::int32_t history_count;              // history candles received
   std::int32_t history_count_before_page;  // history count when the last page was requested
   double seed_up_threshold;

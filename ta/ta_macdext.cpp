@@ -1,8 +1,9 @@
 // TA_MACDEXT: the difference of a fast and a slow average of any type, its signal average and
 // the histogram between them.
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <utility>
-#include <vector>
 
 #include "ta_call_checks.h"
 #include "ta_libc.h"
@@ -18,6 +19,10 @@ struct MacdArguments {
   int signal_period;
   TA_MAType signal_type;
 };
+
+// The two work lines of a series of up to this many elements live on the stack, so that a
+// call over the engine's 721-element series allocates nothing; longer inputs use the heap.
+constexpr std::size_t kStackLineLength = 2048;
 
 constexpr int kDefaultFastPeriod = 12;
 constexpr int kDefaultSlowPeriod = 26;
@@ -97,9 +102,20 @@ TA_RetCode TA_MACDEXT(int startIdx, int endIdx, const double inReal[], int optIn
   const int line_start = startIdx - signal_lookback;
   const int line_count = endIdx - line_start + 1;
   const auto line_size = static_cast<std::size_t>(line_count);
-  std::vector<double> scratch(2 * line_size);
-  double* const macd_line = scratch.data();
-  double* const slow_line = scratch.data() + line_size;
+  double stack_lines[2 * kStackLineLength];
+  std::unique_ptr<double[]> heap_lines;
+  double* lines = stack_lines;
+  if (line_size > kStackLineLength) {
+    heap_lines.reset(new (std::nothrow) double[2 * line_size]);
+    if (heap_lines == nullptr) {
+      *outBegIdx = 0;  // a caller that ignores the code sees no output
+      *outNBElement = 0;
+      return TA_ALLOC_ERR;
+    }
+    lines = heap_lines.get();
+  }
+  double* const macd_line = lines;
+  double* const slow_line = lines + line_size;
   trevik::ta::ComputeAverage(inReal, line_start, endIdx, args.slow_period, args.slow_type,
                              slow_line);
   trevik::ta::ComputeAverage(inReal, line_start, endIdx, args.fast_period, args.fast_type,

@@ -103,6 +103,22 @@ TEST_F(LiveBrickTest, ASampleWithinTheThresholdsRestartsTheCount) {
   EXPECT_EQ(state_->brick_tick_count, 1);
 }
 
+TEST_F(LiveBrickTest, SwitchingSamplingOnAfterALongStretchSamplesAtOnce) {
+  for (int tick = 1; tick <= 150; ++tick) {  // sampling off, no break
+    EXPECT_FALSE(Tick(101.0, false));
+  }
+  EXPECT_LE(state_->brick_tick_count, 100);  // the count stops at the interval
+  EXPECT_TRUE(Tick(106.0, true));            // the next tick is a sample and breaks
+  EXPECT_EQ(state_->base.candles[0].close, 105.0);
+  EXPECT_EQ(state_->brick_tick_count, 0);
+  // From there the samples come every 100 ticks again.
+  for (int tick = 1; tick <= 99; ++tick) {
+    EXPECT_FALSE(Tick(111.0, true));
+  }
+  EXPECT_TRUE(Tick(111.0, true));
+  EXPECT_EQ(state_->base.candles[0].close, 110.0);
+}
+
 TEST_F(LiveBrickTest, ASamplingIntervalBelowOneTestsEveryTick) {
   state_->bong_volume = 0;
   EXPECT_TRUE(Tick(106.0, true));

@@ -98,12 +98,17 @@ class HistoryEngineTest : public ::testing::Test {
   }
 
   // Start-up with a held long position of one contract, then the quote answer.
-  void StartWithPosition() {
-    store_.stored_quantity = 1;
+  void StartWithPosition() { Start(true); }
+
+  // Start-up, flat or with a held long position of one contract, then the quote answer.
+  void Start(bool with_position) {
+    store_.stored_quantity = with_position ? 1 : 0;
     Send(kEventStartup);
     Send(kEventAccount);
-    engine_->slot(0).position.side = kSideBuy;
-    engine_->slot(0).position.quantity = 1;
+    if (with_position) {
+      engine_->slot(0).position.side = kSideBuy;
+      engine_->slot(0).position.quantity = 1;
+    }
     engine_->slot(0).position.orderable_quantity = 3;
     engine_->slot(0).instrument.tick_value = 5.0;  // as the positions answer delivers it
     Send(kEventPositions);
@@ -203,6 +208,21 @@ TEST_F(HistoryEngineTest, PagesTicksBricksAndTheMinuteRollRunThroughTheEventHand
   EXPECT_EQ(chart.trend.closes[720], up + 0.5);
   EXPECT_GT(display_.Count("RefreshChart"), charts_before);
   EXPECT_EQ(std::count(display_.log.begin(), display_.log.end(), "과거차트 조회완료"), 1);
+}
+
+TEST_F(HistoryEngineTest, ABrickWhileFlatLeavesTheBricksSinceEntryAt0) {
+  Start(false);
+  AnswerPage(0, 400);
+  AnswerPage(400, 400);
+  const ChartState& chart = engine_->slot(0).chart;
+  ASSERT_EQ(chart.trend_chart_state, TrendChartState::kReady);
+  EXPECT_EQ(engine_->counters().bricks_since_entry, 0);  // completed while flat
+
+  const Candle newest = chart.base.candles[0];
+  LiveTick(newest.up_threshold + 0.25, "090010");
+  ASSERT_EQ(chart.base.candles[0].close, newest.up_threshold);  // a brick formed
+  ASSERT_EQ(chart.base.candles[1].close, newest.close);
+  EXPECT_EQ(engine_->counters().bricks_since_entry, 0);
 }
 
 }  // namespace

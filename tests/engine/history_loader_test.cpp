@@ -16,6 +16,21 @@ using testing_support::MinuteMarket;
 
 constexpr int kHistoryEnd = 13 * 3600;  // the history runs up to 13:00
 
+using testing_support::DifferenceFromRecomputation;
+using testing_support::kWholeSeriesDirections;
+
+// The rows with every price of row `first` and older moved by `offset`: a refresh page whose
+// completed candles differ from what the chart held.
+std::vector<HistoryRow> MovedFrom(std::vector<HistoryRow> rows, std::size_t first, double offset) {
+  for (std::size_t i = first; i < rows.size(); ++i) {
+    rows[i].open += offset;
+    rows[i].high += offset;
+    rows[i].low += offset;
+    rows[i].close += offset;
+  }
+  return rows;
+}
+
 // A minute chart (1-minute candles) fed from a market whose minute history ends at 13:00.
 class MinuteHistoryTest : public ::testing::Test {
  protected:
@@ -103,6 +118,24 @@ TEST_F(MinuteHistoryTest, TheSecondPageCompletesTheHistoryAt721Candles) {
   EXPECT_EQ(state_->base.closes[720], state_->base.candles[0].close);
 }
 
+TEST_F(MinuteHistoryTest, BothSeriesEqualAFullRecomputationAfterCompletionAndANewBrick) {
+  LoadHistory(kHistoryEnd + 10);
+  ASSERT_NE(state_->base.candles[0].sign_line, 0.0);
+  ASSERT_NE(state_->base.candles[0].reference_value[kSignLineIndex], 0.0);
+  ASSERT_NE(state_->trend.candles[0].reference_value[kSignLineIndex], 0.0);
+  EXPECT_EQ(DifferenceFromRecomputation(state_->trend, settings_.trend, kWholeSeriesDirections),
+            "");
+  EXPECT_EQ(DifferenceFromRecomputation(state_->base, settings_.base, kWholeSeriesDirections), "");
+
+  // A live brick: the base indicators follow the rolled series, brick 0 has its directions.
+  settings_.bong_volume_use = false;
+  const Candle newest = state_->base.candles[0];
+  ASSERT_TRUE(ApplyBaseTick(*state_, settings_, newest.up_threshold + 0.25, "20261216", "130020"));
+  ASSERT_EQ(state_->base.candles[1].close, newest.close);
+  ASSERT_EQ(state_->base.candles[0].close, newest.up_threshold);
+  EXPECT_EQ(DifferenceFromRecomputation(state_->base, settings_.base, 0), "");
+}
+
 TEST_F(MinuteHistoryTest, APageAddingNothingCompletesWithWhatArrived) {
   EXPECT_EQ(Page(market_.Rows(0, 300), kHistoryEnd + 10).outcome, HistoryOutcome::kRequestNextPage);
   const HistoryPageResult done = Page({}, kHistoryEnd + 10);
@@ -149,7 +182,8 @@ TEST_F(MinuteHistoryTest, AChartWhoseNewestCandleIsOverWaitsInState1UntilARefres
   EXPECT_EQ(testing_support::FirstDifference(state_->base.candles[0], brick), "");
 
   // The refresh page of 400 candles makes the chart ready, with arrays mirroring the series.
-  const HistoryPageResult refreshed = Page(market_.Rows(0, 400), clock + 12);
+  // Its completed candles differ from those held, so every direction must be walked again.
+  const HistoryPageResult refreshed = Page(MovedFrom(market_.Rows(0, 400), 1, 7.5), clock + 12);
   EXPECT_EQ(refreshed.outcome, HistoryOutcome::kRefreshCompleted);
   EXPECT_TRUE(refreshed.became_ready);
   EXPECT_EQ(state_->trend_chart_state, TrendChartState::kReady);
@@ -158,6 +192,8 @@ TEST_F(MinuteHistoryTest, AChartWhoseNewestCandleIsOverWaitsInState1UntilARefres
   EXPECT_STREQ(state_->trend.candles[0].time, "1302");
   ExpectArraysMirrorTheSeries();
   ExpectIndicatorsOfAFullRecomputation();
+  EXPECT_EQ(DifferenceFromRecomputation(state_->trend, settings_.trend, kWholeSeriesDirections),
+            "");
 }
 
 TEST_F(MinuteHistoryTest, AReadyChartRollsAfterTheTimerFoundItsCandleOverAndRefreshes) {
@@ -177,7 +213,10 @@ TEST_F(MinuteHistoryTest, AReadyChartRollsAfterTheTimerFoundItsCandleOverAndRefr
   EXPECT_EQ(rolled.request.page, kFirstPage);
   EXPECT_FALSE(Tick(kHistoryEnd + 63, 15003.0).indicators_updated);  // no history yet
 
-  const HistoryPageResult refreshed = Page(market_.Rows(0, 400), kHistoryEnd + 64);
+  // The brokerage's completed candles differ from those built from the ticks.
+  const double reference_before = state_->trend.candles[1].reference_value[kSignLineIndex];
+  const HistoryPageResult refreshed =
+      Page(MovedFrom(market_.Rows(0, 400), 1, 7.5), kHistoryEnd + 64);
   EXPECT_EQ(refreshed.outcome, HistoryOutcome::kRefreshCompleted);
   EXPECT_FALSE(refreshed.became_ready);
   EXPECT_FALSE(state_->refresh_pending);
@@ -187,6 +226,8 @@ TEST_F(MinuteHistoryTest, AReadyChartRollsAfterTheTimerFoundItsCandleOverAndRefr
   auto copy = std::make_unique<CandleSeries>(state_->trend);
   UpdateCandleDirections(*copy, 1);
   EXPECT_EQ(testing_support::FirstDifference(copy->candles[1], state_->trend.candles[1]), "");
+  EXPECT_NE(state_->trend.candles[1].reference_value[kSignLineIndex], reference_before);
+  EXPECT_EQ(DifferenceFromRecomputation(state_->trend, settings_.trend, 1), "");
   EXPECT_TRUE(Tick(kHistoryEnd + 65, 15004.0).indicators_updated);
 }
 

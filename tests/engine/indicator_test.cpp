@@ -187,6 +187,51 @@ TEST_F(IndicatorAlignmentTest, TheBaseSeriesHasNoOscillators) {
   EXPECT_NE(series_->candles[3].sign_line, 0.0);
 }
 
+// Bars on a grid of 0.25 that move for `moving` elements and are identical from there on, so
+// that the true ranges of the flat stretch are exactly 0.
+std::unique_ptr<CandleSeries> SeriesEndingFlat(int moving) {
+  auto series = std::make_unique<CandleSeries>();
+  for (int element = 0; element < kSeriesLength; ++element) {
+    const double price =
+        element < moving ? 15000.0 + ((element * 7) % 9 - 4) * 0.25 + element * 0.25 : 15200.0;
+    series->closes[element] = price;
+    series->highs[element] = element < moving ? price + 0.5 : price;
+    series->lows[element] = element < moving ? price - 0.75 : price;
+  }
+  return series;
+}
+
+TEST(TradingStrengthTest, AStretchWithoutTrueRangeGivesZeroNotNaN) {
+  // Simple smoothing over 10 bars: the newest 21 candles smooth only zero true ranges.
+  auto series = SeriesEndingFlat(690);
+  const SeriesIndicatorSettings settings = PlainSettings(0, 2);
+  RecomputeIndicators(*series, settings, nullptr);
+  for (int k = 0; k <= 20; ++k) {
+    ASSERT_EQ(series->candles[k].plus_di, 0.0) << k;
+    ASSERT_EQ(series->candles[k].minus_di, 0.0) << k;
+  }
+  EXPECT_GT(series->candles[40].plus_di + series->candles[40].minus_di, 0.0);
+
+  // The newest candle stepped from the kept state as well.
+  SeriesIndicatorCache cache{};
+  RecomputeIndicators(*series, settings, &cache);
+  series->candles[0].plus_di = series->candles[0].minus_di = 5.0;
+  UpdateNewestIndicators(*series, settings, cache);
+  EXPECT_EQ(series->candles[0].plus_di, 0.0);
+  EXPECT_EQ(series->candles[0].minus_di, 0.0);
+
+  // A series that never moves: every candle, whatever the smoothing.
+  for (std::int32_t type = 0; type <= 2; ++type) {
+    SCOPED_TRACE(type);
+    auto flat = SeriesEndingFlat(0);
+    RecomputeIndicators(*flat, PlainSettings(type, 2), nullptr);
+    for (int k = 0; k < kSeriesLength; ++k) {
+      ASSERT_EQ(flat->candles[k].plus_di, 0.0) << k;
+      ASSERT_EQ(flat->candles[k].minus_di, 0.0) << k;
+    }
+  }
+}
+
 TEST(RoundingTest, ValuesAreStoredRoundedHalfUp) {
   struct Case {
     double value;

@@ -15,6 +15,8 @@
 
 #include "engine/chart_settings.h"
 #include "engine/chart_state.h"
+#include "engine/indicators.h"
+#include "engine/line_direction.h"
 #include "engine/trend_chart.h"
 #include "persistence/strategy_settings.h"
 
@@ -115,6 +117,25 @@ inline std::string FirstDifference(const CandleSeries& a, const CandleSeries& b)
     }
   }
   return {};
+}
+
+// Which directions the reference recomputation updates.
+inline constexpr int kWholeSeriesDirections = -1;
+
+// Names the first difference between `series` and a copy of it whose indicators were
+// recomputed in full with `settings` and whose directions were then updated: of every candle
+// (kWholeSeriesDirections) or of candle `direction_index` only. Empty when none.
+inline std::string DifferenceFromRecomputation(const CandleSeries& series,
+                                               const SeriesIndicatorSettings& settings,
+                                               int direction_index) {
+  auto copy = std::make_unique<CandleSeries>(series);
+  RecomputeIndicators(*copy, settings, nullptr);
+  if (direction_index == kWholeSeriesDirections) {
+    UpdateSeriesDirections(*copy);
+  } else {
+    UpdateCandleDirections(*copy, direction_index);
+  }
+  return FirstDifference(*copy, series);
 }
 
 // "20261216" plus HHMMSS of a second of that day.

@@ -1,5 +1,6 @@
 // Speed of the chart work of one tick: a full recomputation of the trend indicators, one tick
-// through the stepped way (no new candle, no brick) and the tick forming a new brick.
+// through the stepped way (no new candle, no brick), a tick completing a tick-chart candle and
+// the tick forming a new brick, with the allocations each tick makes.
 
 #include <benchmark/benchmark.h>
 
@@ -43,17 +44,20 @@ void operator delete(void* memory, std::size_t) noexcept {
 namespace trevik {
 namespace {
 
-// A ready minute chart (1-minute candles, default settings) loaded with 721 candles.
+// A ready chart (default settings) loaded with 721 candles: 1-minute candles, or candles of
+// `candle_ticks` ticks when that is above 0.
 struct LoadedChart {
   std::unique_ptr<ChartState> state = std::make_unique<ChartState>();
   ChartSettings settings{};
   double price = 15000.0;
 
-  explicit LoadedChart(bool incremental = true) {
+  explicit LoadedChart(bool incremental = true, std::int32_t candle_ticks = 0) {
     const StrategySettings defaults;
     settings = MakeChartSettings(defaults, 2, 0.25);
     settings.incremental_indicators = incremental;
-    InitialiseChart(*state, ChartInitValues{1, 1, defaults.in_tick, defaults.bong_volume});
+    const bool minutes = candle_ticks <= 0;
+    InitialiseChart(*state, ChartInitValues{minutes ? 1 : 0, minutes ? 1 : candle_ticks,
+                                            defaults.in_tick, defaults.bong_volume});
     double close = 15000.0;
     for (int age = 0; age < kSeriesLength; ++age) {  // newest first, 13:00 back to 01:00
       const int minute = 13 * 60 - age;
@@ -64,7 +68,11 @@ struct LoadedChart {
                           std::min(open, close) - 0.5, close, 10);
       close = open;
     }
-    HandleMinuteHistoryPage(*state, settings, "20261216130010");
+    if (minutes) {
+      HandleMinuteHistoryPage(*state, settings, "20261216130010");
+    } else {
+      HandleTickHistoryPage(*state, settings);
+    }
     price = state->trend.candles[0].close;
   }
 };
@@ -120,12 +128,37 @@ void BM_TickFullRecompute(benchmark::State& bench) {
 }
 BENCHMARK(BM_TickFullRecompute)->Repetitions(3)->ReportAggregatesOnly(true);
 
+// A tick that completes a candle of a one-tick chart: the trend series rolls and every trend
+// indicator is recomputed (D mark included), no brick forms.
+void BM_TickChartRoll(benchmark::State& bench) {
+  LoadedChart chart(true, 1);
+  ChartState& state = *chart.state;
+  const double prices[2] = {chart.price + 0.25, chart.price - 0.25};
+  int which = 0;
+  const long allocations_before = allocation_count.load();
+  for (auto _ : bench) {
+    const double price = prices[which];
+    which ^= 1;
+    ApplyPriceToFormingCandle(state.trend, price, "20261216", "130005");
+    if (!ApplyTrendTick(state, chart.settings).rolled) {
+      bench.SkipWithError("the candle did not roll");
+      break;
+    }
+    benchmark::DoNotOptimize(ApplyBaseTick(state, chart.settings, price, "20261216", "130005"));
+  }
+  bench.counters["allocations_per_tick"] =
+      benchmark::Counter(static_cast<double>(allocation_count.load() - allocations_before),
+                         benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TickChartRoll);
+
 // A tick that forms a brick: the base series rolls and its indicators are recomputed.
 void BM_NewBrick(benchmark::State& bench) {
   LoadedChart chart;
   chart.settings.bong_volume_use = false;
   ChartState& state = *chart.state;
   bool rising = true;
+  const long allocations_before = allocation_count.load();
   for (auto _ : bench) {
     const Candle& newest = state.base.candles[0];
     const double price = rising ? newest.up_threshold + 0.25 : newest.down_threshold - 0.25;
@@ -135,6 +168,9 @@ void BM_NewBrick(benchmark::State& bench) {
       break;
     }
   }
+  bench.counters["allocations_per_tick"] =
+      benchmark::Counter(static_cast<double>(allocation_count.load() - allocations_before),
+                         benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_NewBrick);
 

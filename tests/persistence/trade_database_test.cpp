@@ -279,9 +279,8 @@ TEST_F(TradeDatabaseTest, RefusedAccountNumberNeverReachesTheFileSystem) {
   EXPECT_FALSE(fs::exists(temp_.path() / "evil"));
 }
 
-TEST(TradeDatabaseNoAccount, AccountOperationsFailBeforeAnAccountIsOpened) {
-  TempFolder temp;
-  CTradeDataBase store(temp.path() / "home", temp.path() / "key");
+// Every operation on the account database fails: settings, sets, the trade log.
+void ExpectEveryAccountOperationFails(CTradeDataBase& store) {
   std::int32_t value = 9;
   EXPECT_EQ(store.GetSetting("in_count", 1, value), 0);
   EXPECT_EQ(value, 0);
@@ -299,6 +298,12 @@ TEST(TradeDatabaseNoAccount, AccountOperationsFailBeforeAnAccountIsOpened) {
   EXPECT_EQ(store.GetTradeStats(stats, 2, true), 0);
   TradeRow trades[2];
   EXPECT_EQ(store.GetTrades(trades, 2, "1", "00000000", "000000", "99999999", "999999"), 0);
+}
+
+TEST(TradeDatabaseNoAccount, AccountOperationsFailBeforeAnAccountIsOpened) {
+  TempFolder temp;
+  CTradeDataBase store(temp.path() / "home", temp.path() / "key");
+  ExpectEveryAccountOperationFails(store);
   EXPECT_TRUE(fs::is_empty(temp.path() / "home" / "DataBase"));
 }
 
@@ -976,24 +981,7 @@ void ExpectEveryOperationFails(CTradeDataBase& store) {
   EXPECT_EQ(store.LoadItems(list), -1);
   EXPECT_EQ(store.SaveItems(list), 0);
   EXPECT_EQ(store.SetCurrentItem(1), 0);
-
-  std::int32_t value = 9;
-  EXPECT_EQ(store.GetSetting("in_count", 1, value), 0);
-  EXPECT_EQ(value, 0);
-  EXPECT_EQ(store.InsertSetting("in_count", 1), 0);
-  EXPECT_EQ(store.UpdateSetting("in_count", 1), 0);
-  const SettingRecord record = {"in_count", 2};
-  EXPECT_EQ(store.SaveSettings(&record, 1), 0);
-  StoredBook book;
-  EXPECT_EQ(store.LoadSets(book), -1);
-  EXPECT_EQ(store.ResetSets(), 0);
-  EXPECT_EQ(store.SaveSet(1, 1, PositionSet{}), 0);
-  EXPECT_EQ(store.LogClosedSet("1", "NQZ20", 1, 1, 1, PositionSet{}), 0);
-  EXPECT_EQ(store.LastTradeId(), 0);
-  TradeStatRow stats[2];
-  EXPECT_EQ(store.GetTradeStats(stats, 2, true), 0);
-  TradeRow trades[2];
-  EXPECT_EQ(store.GetTrades(trades, 2, "1", "00000000", "000000", "99999999", "999999"), 0);
+  ExpectEveryAccountOperationFails(store);
   EXPECT_EQ(store.CloseAll(), 1);
 }
 

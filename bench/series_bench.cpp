@@ -10,12 +10,12 @@
 #include <memory>
 #include <new>
 
-#include "engine/bricks.h"
-#include "engine/chart_settings.h"
-#include "engine/chart_state.h"
-#include "engine/history_loader.h"
-#include "engine/indicators.h"
-#include "engine/trend_chart.h"
+#include "engine/chart/bricks.h"
+#include "engine/chart/chart_settings.h"
+#include "engine/chart/chart_state.h"
+#include "engine/chart/history_loader.h"
+#include "engine/chart/indicators.h"
+#include "engine/chart/trend_chart.h"
 #include "persistence/strategy_settings.h"
 
 // Every allocation of the program is counted, so a benchmark can show that its work allocates

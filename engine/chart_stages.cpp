@@ -2,11 +2,11 @@
 // and base chart parts of the tick step and the pages of the trend history. The chart logic
 // itself lives in trend_chart, bricks and history_loader; these methods carry out what it
 // returns (requests, run log, display, the brick-since-entry counter).
-#include "engine/bricks.h"
-#include "engine/chart_settings.h"
-#include "engine/history_loader.h"
+#include "engine/chart/bricks.h"
+#include "engine/chart/chart_settings.h"
+#include "engine/chart/history_loader.h"
 #include "engine/trading_engine.h"
-#include "engine/trend_chart.h"
+#include "engine/chart/trend_chart.h"
 
 namespace trevik {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "persistence/leading_number.h"
-#include "persistence/text_encoding.h"
+#include "base/leading_number.h"
+#include "base/text_encoding.h"
 
 namespace trevik {
 namespace {

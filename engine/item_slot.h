@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "engine/chart_state.h"
+#include "engine/chart/chart_state.h"
 #include "persistence/position_set.h"
 
 namespace trevik {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "persistence/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace trevik {
 

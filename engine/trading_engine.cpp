@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/clock_text.h"
-#include "engine/history_loader.h"
+#include "engine/chart/history_loader.h"
 #include "engine/item_master.h"
 #include "engine/trading_states.h"
 #include "persistence/trade_database.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "persistence/text_encoding.h"
+#include "base/text_encoding.h"
 #include "persistence/trade_database.h"
 
 namespace trevik {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "persistence/home_folder.h"
+#include "base/home_folder.h"
 
 namespace trevik {
 

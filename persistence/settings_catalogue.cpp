@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "persistence/leading_number.h"
+#include "base/leading_number.h"
 
 namespace trevik {
 namespace {

@@ -1,7 +1,7 @@
 #include "persistence/settings_conversions.h"
 
-#include "persistence/formatting.h"
-#include "persistence/leading_number.h"
+#include "base/formatting.h"
+#include "base/leading_number.h"
 
 namespace trevik {
 

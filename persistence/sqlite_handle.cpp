@@ -1,6 +1,6 @@
 #include "persistence/sqlite_handle.h"
 
-#include "persistence/leading_number.h"
+#include "base/leading_number.h"
 
 namespace trevik {
 

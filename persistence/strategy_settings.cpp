@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "persistence/leading_number.h"
+#include "base/leading_number.h"
 #include "persistence/settings_catalogue.h"
 
 namespace trevik {

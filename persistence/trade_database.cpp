@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "persistence/home_folder.h"
+#include "base/home_folder.h"
 #include "persistence/sqlite_handle.h"
-#include "persistence/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace trevik {
 

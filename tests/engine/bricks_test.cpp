@@ -1,4 +1,4 @@
-#include "engine/bricks.h"
+#include "engine/chart/bricks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "engine/candle_series.h"
+#include "engine/chart/candle_series.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <type_traits>
 
-#include "engine/chart_state.h"
+#include "engine/chart/chart_state.h"
 
 namespace trevik {
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/item_master.h"
 #include "engine/simulated_loop.h"
 #include "engine/trading_engine.h"
-#include "engine/trend_chart.h"
+#include "engine/chart/trend_chart.h"
 #include "engine_fixture.h"
 #include "time_zone_guard.h"
 

@@ -1,10 +1,10 @@
-#include "engine/history_loader.h"
+#include "engine/chart/history_loader.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/bricks.h"
-#include "engine/indicators.h"
-#include "engine/line_direction.h"
+#include "engine/chart/bricks.h"
+#include "engine/chart/indicators.h"
+#include "engine/chart/line_direction.h"
 #include "series_test_support.h"
 
 namespace trevik {

@@ -1,4 +1,4 @@
-#include "engine/indicators.h"
+#include "engine/chart/indicators.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/average_steps.h"
-#include "engine/chart_settings.h"
-#include "engine/rounding.h"
+#include "engine/chart/average_steps.h"
+#include "engine/chart/chart_settings.h"
+#include "engine/chart/rounding.h"
 #include "series_test_support.h"
 #include "ta_libc.h"
 

@@ -1,4 +1,4 @@
-#include "engine/line_direction.h"
+#include "engine/chart/line_direction.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 
 #include <random>
 
-#include "engine/bricks.h"
-#include "engine/history_loader.h"
-#include "engine/trend_chart.h"
+#include "engine/chart/bricks.h"
+#include "engine/chart/history_loader.h"
+#include "engine/chart/trend_chart.h"
 #include "series_test_support.h"
 
 namespace trevik {

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/chart_settings.h"
-#include "engine/chart_state.h"
-#include "engine/indicators.h"
-#include "engine/line_direction.h"
-#include "engine/trend_chart.h"
+#include "engine/chart/chart_settings.h"
+#include "engine/chart/chart_state.h"
+#include "engine/chart/indicators.h"
+#include "engine/chart/line_direction.h"
+#include "engine/chart/trend_chart.h"
 #include "persistence/strategy_settings.h"
 
 namespace trevik::testing_support {

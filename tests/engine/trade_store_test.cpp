@@ -1,4 +1,4 @@
-#include "engine/trade_store.h"
+#include "engine/book/trade_store.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/history_loader.h"
-#include "engine/indicators.h"
-#include "engine/line_direction.h"
-#include "engine/trend_chart.h"
+#include "engine/chart/history_loader.h"
+#include "engine/chart/indicators.h"
+#include "engine/chart/line_direction.h"
+#include "engine/chart/trend_chart.h"
 #include "series_test_support.h"
 
 namespace trevik {

@@ -1,0 +1,70 @@
+#include "engine/book/trade_store.h"
+
+#include "persistence/item_list.h"
+#include "persistence/settings_store.h"
+#include "persistence/trade_database.h"
+
+namespace trevik {
+
+bool TradeStore::OpenAccount(std::string_view account) {
+  return database_.OpenAccount(account) == 1;
+}
+
+bool TradeStore::LoadSettings(StrategySettings& settings) {
+  return LoadStrategySettings(database_, settings);
+}
+
+bool TradeStore::SelectedItemCode(std::int32_t chosen_index, std::string& code) {
+  ItemList list;
+  const int stored_index = LoadItemList(database_, list);
+  int index = chosen_index >= 0 ? chosen_index : stored_index;
+  if (index < 0 || index >= kShownItemCount) {
+    index = 0;
+  }
+  code = list.entries[index].code;
+  return !code.empty();
+}
+
+bool TradeStore::SaveAccount(const LoginValues& login, std::string_view item_code,
+                             std::string_view admin_password) {
+  AccountRecord record;
+  record.id = login.user_id;
+  record.password = login.password;
+  record.cert_password = login.certificate_password;
+  record.account_number = login.account_number;
+  record.account_password = login.account_password;
+  record.server_type = login.server_type;
+  record.trade_item = std::string(item_code);
+  record.admin_password = std::string(admin_password);
+  database_.GetAdminPassword(record.admin_password);
+  return database_.SaveAccount(record) == 1;
+}
+
+std::int32_t TradeStore::LoadSets(ItemSlot& slot) {
+  StoredBook stored;
+  const int open_quantity = database_.LoadSets(stored);
+  PositionBook& book = slot.book;
+  book.trade_id = stored.trade_id;
+  book.open_count = 0;
+  for (int i = 0; i < stored.open_count && i < kMaxOpenSets; ++i) {
+    book.open_sets[i] = stored.open_sets[i];
+    ++book.open_count;
+  }
+  // Keep the newest closed sets when there are more than the book holds.
+  const std::size_t closed = stored.closed_sets.size();
+  const std::size_t first = closed > kMaxClosedSets ? closed - kMaxClosedSets : 0;
+  for (std::size_t i = first; i < closed; ++i) {
+    book.closed_sets[i - first] = stored.closed_sets[i];
+  }
+  book.closed_count = stored.closed_count;
+  book.entered_quantity = stored.entered_quantity;
+  return open_quantity;
+}
+
+void TradeStore::SaveOpenSets(const ItemSlot& slot) {
+  for (int i = 0; i < slot.book.open_count && i < kMaxOpenSets; ++i) {
+    database_.SaveSet(i + 1, slot.book.trade_id, slot.book.open_sets[i]);
+  }
+}
+
+}  // namespace trevik

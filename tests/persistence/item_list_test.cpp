@@ -47,6 +47,14 @@ std::string Repeat(std::string_view text, int count) {
   return repeated;
 }
 
+// head followed by tail, built by appending: prepending to a temporary string ("x" + text)
+// inserts at the front, which gcc 12 at -O3 misreads as an overlapping copy (-Wrestrict).
+std::string Joined(std::string_view head, std::string_view tail) {
+  std::string joined(head);
+  joined += tail;
+  return joined;
+}
+
 constexpr const char* kEmoji = "\xF0\x9F\x98\x80";  // CP949 cannot hold it
 
 // Names are limited to 49 bytes and codes to 19 bytes of their CP949 form: a Hangul syllable
@@ -63,12 +71,13 @@ TEST(ItemEntryText, LongTextsAreCutToTheirCp949WidthOnACharacterBoundary) {
       {"미니 나스닥", "NQZ20", std::strlen("미니 나스닥"), 5, true},
       {std::string(49, 'n'), std::string(19, 'c'), 49, 19, true},
       {std::string(50, 'n'), std::string(20, 'c'), 49, 19, false},
-      {Repeat("가", 24), Repeat("코드", 4), 72, 24, true},            // 48 and 16 CP949 bytes
-      {Repeat("가", 24) + "x", "x" + Repeat("코", 9), 73, 28, true},  // 49 and 19: the widest
-      {Repeat("가", 25), Repeat("코", 10), 72, 27, false},            // 24 and 9 whole characters
+      {Repeat("가", 24), Repeat("코드", 4), 72, 24, true},  // 48 and 16 CP949 bytes
+      {Repeat("가", 24) + "x", Joined("x", Repeat("코", 9)), 73, 28,
+       true},                                               // 49 and 19: the widest
+      {Repeat("가", 25), Repeat("코", 10), 72, 27, false},  // 24 and 9 whole characters
       {Repeat("가", 30), "", 72, 0, false},
-      {"x" + Repeat("가", 24), "", 73, 0, true},
-      {"xy" + Repeat("가", 24), "", 74 - 3, 0, false},         // the last syllable would need 50
+      {Joined("x", Repeat("가", 24)), "", 73, 0, true},
+      {Joined("xy", Repeat("가", 24)), "", 74 - 3, 0, false},  // the last syllable would need 50
       {Repeat(kEmoji, 13), Repeat(kEmoji, 5), 48, 16, false},  // 12 and 4 emoji
       {Repeat("가", 20) + Repeat(kEmoji, 3), "", 60 + 8, 0, false},  // 40 + 2 x 4 bytes
       {"", "", 0, 0, true},

@@ -11,11 +11,12 @@ namespace trevik {
 
 bool LoadStrategySettings(CTradeDataBase& store, StrategySettings& settings) {
   StrategySettings fresh;
-  const SettingReader read = [&store](std::string_view name, std::int32_t default_value,
-                                      std::int32_t& value) {
-    return store.GetSetting(name, default_value, value) != 0;
+  // One transaction for all keys: a first load inserts every key with its default, and one
+  // commit for them all is what keeps a fresh home folder from waiting on a disk flush per key.
+  const auto read_all = [&fresh](const CTradeDataBase::SettingGetter& get) {
+    return ReadSettingKeys(get, fresh);
   };
-  if (!ReadSettingKeys(read, fresh)) {
+  if (store.ReadSettings(read_all) == 0) {
     return false;
   }
   // The password is not needed to trade: when it cannot be read it stays empty.

@@ -6,8 +6,8 @@ namespace trevik {
 
 class CTradeDataBase;
 
-// Loads every settings key of the opened account from the store (a missing key is inserted
-// with its default), then derives the window texts and the fee ratio, reads the
+// Loads every settings key of the opened account from the store in one transaction (a missing
+// key is inserted with its default), then derives the window texts and the fee ratio, reads the
 // administrator password and sets `loaded`.
 //
 // When the account database cannot be read the load fails as a whole: it returns false and

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "base/home_folder.h"
-#include "persistence/sqlite_handle.h"
 #include "base/text_encoding.h"
+#include "persistence/sqlite_handle.h"
 
 namespace trevik {
 
@@ -223,6 +223,30 @@ bool UpdateSettingRow(const SqliteConnection& connection, std::string_view name,
   SqliteStatement statement;
   return statement.Prepare(connection, kUpdateSetting) && statement.BindInt(1, value) &&
          statement.BindText(2, name) && RunWithChanges(statement, connection);
+}
+
+// The stored value of a key; a missing key is inserted with its default value.
+bool GetSettingRow(const SqliteConnection& connection, std::string_view name,
+                   std::int32_t default_value, std::int32_t& value) {
+  value = 0;
+  SqliteStatement statement;
+  if (!statement.Prepare(connection, kSelectSetting) || !statement.BindText(1, name)) {
+    return false;
+  }
+  const int rc = statement.Step();
+  if (rc == SQLITE_ROW) {
+    value = statement.ColumnInt(0);
+    return true;
+  }
+  if (rc != SQLITE_DONE) {
+    return false;
+  }
+  statement.Finalize();
+  if (!InsertSettingRow(connection, name, default_value)) {
+    return false;
+  }
+  value = default_value;
+  return true;
 }
 
 // Fields of a TvTrading row, starting at the in_id column.
@@ -523,25 +547,29 @@ int CTradeDataBase::GetSetting(std::string_view name, std::int32_t default_value
     return 0;
   }
   SqliteConnection connection;
-  SqliteStatement statement;
-  if (!connection.Open(AccountDatabasePath()) || !statement.Prepare(connection, kSelectSetting) ||
-      !statement.BindText(1, name)) {
+  if (!connection.Open(AccountDatabasePath())) {
     return 0;
   }
-  const int rc = statement.Step();
-  if (rc == SQLITE_ROW) {
-    value = statement.ColumnInt(0);
-    return 1;
-  }
-  if (rc != SQLITE_DONE) {
+  return GetSettingRow(connection, name, default_value, value) ? 1 : 0;
+}
+
+int CTradeDataBase::ReadSettings(const std::function<bool(const SettingGetter& get)>& reads) {
+  if (account_number_.empty() || !reads) {
     return 0;
   }
-  statement.Finalize();
-  if (!InsertSettingRow(connection, name, default_value)) {
+  SqliteConnection connection;
+  if (!connection.Open(AccountDatabasePath())) {
     return 0;
   }
-  value = default_value;
-  return 1;
+  Transaction transaction(connection);
+  if (!transaction.Begun()) {
+    return 0;
+  }
+  const SettingGetter get = [&connection](std::string_view name, std::int32_t default_value,
+                                          std::int32_t& value) {
+    return GetSettingRow(connection, name, default_value, value);
+  };
+  return reads(get) && transaction.Commit() ? 1 : 0;
 }
 
 int CTradeDataBase::InsertSetting(std::string_view name, std::int32_t value) {

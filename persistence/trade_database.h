@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -93,6 +94,14 @@ class CTradeDataBase {
   int InsertSetting(std::string_view name, std::int32_t value);
   int UpdateSetting(std::string_view name, std::int32_t value);
   int SaveSettings(const SettingRecord* records, int count);
+  // Reads many keys at once: `reads` gets a getter that works like GetSetting (a missing key
+  // is inserted with its default) but runs on one open of the account database inside one
+  // transaction, so a first load that inserts every key commits once. The transaction is
+  // committed when `reads` returns true; otherwise nothing it inserted is kept. 1 when
+  // committed.
+  using SettingGetter =
+      std::function<bool(std::string_view name, std::int32_t default_value, std::int32_t& value)>;
+  int ReadSettings(const std::function<bool(const SettingGetter& get)>& reads);
 
   // Restores the book; returns the open quantity of the stored sets, -1 when the stored sets
   // cannot be read.

@@ -14,6 +14,7 @@
 
 #include "persistence/settings_catalogue.h"
 #include "persistence/trade_database.h"
+#include "store_fixture.h"
 
 namespace trevik {
 namespace {
@@ -21,6 +22,27 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kAccount = "20261216";
+
+// The file change counter of an SQLite file (bytes 24-27 of its header, big-endian): SQLite
+// adds one for every transaction that changed the file.
+std::uint32_t FileChangeCounter(const fs::path& file) {
+  const std::string bytes = testing::FileBytes(file);
+  if (bytes.size() < 28) {
+    ADD_FAILURE() << "no database header in " << file;
+    return 0;
+  }
+  std::uint32_t counter = 0;
+  for (std::size_t i = 24; i < 28; ++i) {
+    counter = (counter << 8U) | static_cast<unsigned char>(bytes[i]);
+  }
+  return counter;
+}
+
+// Every stored key with its value and storage class, in the order the rows were written.
+testing::Rows StoredRowsInWriteOrder(const fs::path& file) {
+  return testing::RawQuery(file,
+                           "select name, value, typeof(value) from TvStrategy order by rowid");
+}
 
 // The number of keys a first load stores: every key except the three forced line switches.
 std::size_t StoredKeyCount() {
@@ -141,6 +163,54 @@ TEST_F(SettingsStoreTest, FirstLoadStoresEveryKeyWithItsDefault) {
   EXPECT_STREQ(settings.timer1_end_time, "0525");
   EXPECT_DOUBLE_EQ(settings.fee_ratio, 249.0 / 300.0);
   EXPECT_STREQ(settings.admin_password, "");
+}
+
+TEST_F(SettingsStoreTest, FirstLoadWritesTheSameRowsAsKeyByKeyReadsInOneCommit) {
+  OpenAccount();
+  const std::uint32_t before = FileChangeCounter(AccountFile());
+  StrategySettings settings;
+  ASSERT_TRUE(LoadStrategySettings(*store_, settings));
+  EXPECT_EQ(FileChangeCounter(AccountFile()), before + 1U);
+
+  // The same keys read one by one, each with its own open and commit, in another home folder.
+  CTradeDataBase key_by_key(home_ / "other", home_ / "secret.key");
+  ASSERT_NE(key_by_key.OpenAccount(kAccount), 0);
+  const SettingReader read_one = [&key_by_key](std::string_view name, std::int32_t default_value,
+                                               std::int32_t& value) {
+    return key_by_key.GetSetting(name, default_value, value) != 0;
+  };
+  StrategySettings read_one_by_one;
+  ASSERT_TRUE(ReadSettingKeys(read_one, read_one_by_one));
+
+  const testing::Rows rows = StoredRowsInWriteOrder(AccountFile());
+  EXPECT_EQ(rows.size(), StoredKeyCount());
+  EXPECT_EQ(rows, StoredRowsInWriteOrder(key_by_key.AccountDatabasePath()));
+
+  // A load that finds every key writes nothing.
+  StrategySettings reloaded;
+  ASSERT_TRUE(LoadStrategySettings(*store_, reloaded));
+  EXPECT_EQ(FileChangeCounter(AccountFile()), before + 1U);
+  EXPECT_EQ(StoredRowsInWriteOrder(AccountFile()), rows);
+}
+
+TEST_F(SettingsStoreTest, ReadSettingsKeepsTheInsertedKeysOnlyWhenTheReadsSucceed) {
+  OpenAccount();
+  const struct {
+    bool reads_succeed;
+    int result;
+    std::size_t rows_kept;
+  } cases[] = {{false, 0, 0}, {true, 1, 2}};
+  for (const auto& c : cases) {
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+    const int result = store_->ReadSettings([&](const CTradeDataBase::SettingGetter& get) {
+      return get("in_count", 4, first) && get("fee_org", 250, second) && c.reads_succeed;
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(first, 4);
+    EXPECT_EQ(second, 250);
+    EXPECT_EQ(StoredRowsInWriteOrder(AccountFile()).size(), c.rows_kept);
+  }
 }
 
 TEST_F(SettingsStoreTest, StoredValuesAreReadAndForcedSwitchesIgnored) {

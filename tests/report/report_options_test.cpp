@@ -1,0 +1,87 @@
+#include "apps/report/report_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trevik {
+namespace {
+
+TEST(ReportOptions, CalendarDays) {
+  const struct {
+    std::string_view text;
+    bool valid;
+  } cases[] = {
+      {"20261216", true},  {"20240229", true},   {"20000229", true},  {"20230229", false},
+      {"19000229", false}, {"20261301", false},  {"20261200", false}, {"20261131", false},
+      {"2026121", false},  {"202612160", false}, {"2026121a", false}, {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsCalendarDay(c.text), c.valid) << c.text;
+  }
+}
+
+TEST(ReportOptions, ArgumentsGiveTheRangeOrAClearError) {
+  const struct {
+    std::vector<std::string_view> args;
+    bool ok;
+    const char* first_day;
+    const char* last_day;
+    const char* error_part;  // for a refusal
+  } cases[] = {
+      {{"--out", "r"}, true, "00000000", "99999999", ""},
+      {{"--out=r", "--day", "20261216"}, true, "20261216", "20261216", ""},
+      {{"--from", "20261201", "--to=20261215", "--out", "r"}, true, "20261201", "20261215", ""},
+      {{"--from", "20261201", "--out", "r"}, true, "20261201", "99999999", ""},
+      {{"--to", "20261201", "--out", "r"}, true, "00000000", "20261201", ""},
+      {{"--day", "20261216"}, false, "", "", "--out DIR is required"},
+      {{"--out", "r", "--day", "20261232"}, false, "", "", "--day needs a date as YYYYMMDD"},
+      {{"--out", "r", "--from", "2026-12-01"}, false, "", "", "--from needs a date"},
+      {{"--out", "r", "--from", "20261216", "--to", "20261215"},
+       false,
+       "",
+       "",
+       "the range ends (20261215) before it starts (20261216)"},
+      {{"--out", "r", "--day", "20261216", "--to", "20261217"},
+       false,
+       "",
+       "",
+       "--day cannot be combined"},
+      {{"--out"}, false, "", "", "--out needs a value"},
+      {{"--out", "r", "--home="}, false, "", "", "--home needs a value"},
+      {{"--out", "r", "--days", "3"}, false, "", "", "unknown argument \"--days\""},
+      {{"report", "--out", "r"}, false, "", "", "unknown argument \"report\""},
+  };
+  for (const auto& c : cases) {
+    ReportOptions options;
+    std::string error;
+    const bool ok = ParseReportArguments(c.args, options, error);
+    const std::string joined = testing::PrintToString(c.args);
+    ASSERT_EQ(ok, c.ok) << joined << ": " << error;
+    if (ok) {
+      EXPECT_EQ(options.first_day, c.first_day) << joined;
+      EXPECT_EQ(options.last_day, c.last_day) << joined;
+      EXPECT_EQ(options.out, "r") << joined;
+    } else {
+      EXPECT_NE(error.find(c.error_part), std::string::npos) << joined << ": " << error;
+    }
+  }
+}
+
+TEST(ReportOptions, HomeAccountAndHelp) {
+  ReportOptions options;
+  std::string error;
+  const std::vector<std::string_view> args = {"--home", "/h", "--account=1234-56", "--out", "o"};
+  ASSERT_TRUE(ParseReportArguments(args, options, error)) << error;
+  EXPECT_EQ(options.home, "/h");
+  EXPECT_EQ(options.account, "1234-56");
+  EXPECT_FALSE(options.help);
+  const std::vector<std::string_view> help = {"--help"};
+  ASSERT_TRUE(ParseReportArguments(help, options, error));
+  EXPECT_TRUE(options.help);
+}
+
+}  // namespace
+}  // namespace trevik

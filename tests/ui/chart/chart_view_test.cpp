@@ -1,0 +1,158 @@
+#include "ui/chart/chart_view.h"
+
+#include <gtest/gtest.h>
+#include <QImage>
+#include <QTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart_application.h"
+#include "chart_test_support.h"
+
+namespace trevik {
+namespace {
+
+using chart_testing::kCandles;
+using chart_testing::KnownCandle;
+using chart_testing::KnownCandleAt;
+
+bool Reddish(const QColor& c) {
+  return c.red() > 170 && c.green() < 110 && c.blue() < 110;
+}
+bool Bluish(const QColor& c) {
+  return c.blue() > 150 && c.red() < 110 && c.green() < 140;
+}
+bool Dark(const QColor& c) {
+  return c.red() < 70 && c.green() < 70 && c.blue() < 70;
+}
+
+// The price labels of the fills shown, sorted.
+std::vector<std::string> SortedLabels(const ChartView& view) {
+  std::vector<std::string> labels;
+  for (const QString& label : view.MarkerLabels()) {
+    labels.push_back(label.toStdString());
+  }
+  std::sort(labels.begin(), labels.end());
+  return labels;
+}
+
+class ChartViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    snapshot_ = chart_testing::KnownSnapshot(1);
+    view_.resize(1000, 900);
+    view_.SetViewport(ChartViewport{kCandles, 0});
+    view_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
+  }
+
+  QImage Grab() {
+    QCoreApplication::processEvents();
+    return view_.grab().toImage();
+  }
+
+  // The colour found most often in a small square around the point.
+  static QColor ColourAround(const QImage& image, QPoint at, int reach = 1) {
+    int red = 0;
+    int blue = 0;
+    int dark = 0;
+    int other = 0;
+    for (int dy = -reach; dy <= reach; ++dy) {
+      for (int dx = -reach; dx <= reach; ++dx) {
+        const QColor c = image.pixelColor(at + QPoint(dx, dy));
+        (Reddish(c) ? red : Bluish(c) ? blue : Dark(c) ? dark : other)++;
+      }
+    }
+    const int most = std::max({red, blue, dark, other});
+    if (most == red)
+      return QColor(Qt::red);
+    if (most == blue)
+      return QColor(Qt::blue);
+    if (most == dark)
+      return QColor(Qt::black);
+    return QColor(Qt::white);
+  }
+
+  std::unique_ptr<ChartSnapshot> snapshot_;
+  chart_testing::ApplicationFirst application_;  // before any widget
+  ChartView view_;
+};
+
+TEST_F(ChartViewTest, DrawsTheCandlesAndTheFillsOfAKnownSnapshot) {
+  view_.Refresh(*snapshot_);
+  view_.ApplyNow();
+  const QImage image = Grab();
+
+  // Candle bodies: rising candles red, falling candles blue, on both charts.
+  for (int k : {10, 11, 26, 33, 56, 57}) {
+    const KnownCandle candle = KnownCandleAt(k);
+    const double mid = (candle.open + candle.close) / 2.0;
+    const QColor expected = k % 2 == 0 ? QColor(Qt::red) : QColor(Qt::blue);
+    EXPECT_EQ(ColourAround(image, view_.TrendPosition(k, mid)), expected) << "trend " << k;
+    EXPECT_EQ(ColourAround(image, view_.BrickPosition(k, mid)), expected) << "brick " << k;
+  }
+  // The sell entry (blue) sits on a rising candle, the exit (black) on a falling one, the buy
+  // entry (red) below its candle.
+  const KnownCandle entry_candle = KnownCandleAt(20);
+  EXPECT_EQ(
+      ColourAround(image, view_.TrendPosition(20, (entry_candle.open + entry_candle.close) / 2.0)),
+      QColor(Qt::blue));
+  EXPECT_EQ(ColourAround(image, view_.TrendPosition(40, snapshot_->markers[1].price)),
+            QColor(Qt::black));
+  EXPECT_EQ(ColourAround(image, view_.TrendPosition(50, snapshot_->markers[2].price)),
+            QColor(Qt::red));
+  EXPECT_EQ(SortedLabels(view_), (std::vector<std::string>{"15013.00", "15022.00", "15023.25"}));
+
+  // The rising trend shades the trend chart's plot area.
+  const QPoint empty_area = view_.TrendPosition(3, KnownCandleAt(55).high);
+  EXPECT_EQ(image.pixelColor(empty_area), QColor(0xff, 0xee, 0xee));
+
+  std::error_code ignored;
+  std::filesystem::create_directories(TREVIK_SCREENSHOT_DIR, ignored);
+  image.save(QStringLiteral(TREVIK_SCREENSHOT_DIR "/chart_view.png"));
+}
+
+TEST_F(ChartViewTest, RefreshesAreGatheredAndShownByTheTimer) {
+  view_.Refresh(*snapshot_);
+  EXPECT_TRUE(view_.MarkerLabels().empty());  // nothing drawn before the timer fires
+  snapshot_->markers[0].price += 1.0;
+  view_.Refresh(*snapshot_);  // the later snapshot wins
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !view_.MarkerLabels().empty(); }, 5000));
+  EXPECT_EQ(SortedLabels(view_), (std::vector<std::string>{"15014.00", "15022.00", "15023.25"}));
+}
+
+TEST_F(ChartViewTest, ZoomAndScrollChooseTheCandlesAndFillsShown) {
+  view_.Refresh(*snapshot_);
+  view_.ApplyNow();
+  const struct {
+    ChartViewport viewport;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {ChartViewport{20, 0}, {"15022.00", "15023.25"}},   // candles 40 to 59
+      {ChartViewport{21, 19}, {"15013.00", "15023.25"}},  // candles 20 to 40
+      {ChartViewport{20, 20}, {"15013.00"}},              // candles 20 to 39
+      {ChartViewport{30, 100}, {"15013.00"}},             // as far back as it goes: 0 to 29
+  };
+  for (const auto& c : cases) {
+    view_.SetViewport(c.viewport);
+    EXPECT_EQ(SortedLabels(view_), c.labels)
+        << c.viewport.visible << " " << c.viewport.newest_offset;
+  }
+  // The wheel zooms; the keys scroll back and to the newest again.
+  view_.SetViewport(ChartViewport{40, 0});
+  QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&view_, &wheel);
+  EXPECT_EQ(view_.viewport().visible, 30);
+  QTest::keyClick(&view_, Qt::Key_Left);
+  EXPECT_EQ(view_.viewport().newest_offset, 3);
+  QTest::keyClick(&view_, Qt::Key_End);
+  EXPECT_EQ(view_.viewport().newest_offset, 0);
+}
+
+}  // namespace
+}  // namespace trevik

@@ -1,0 +1,81 @@
+#pragma once
+
+// What the chart view draws: a copy of the two series, the trend state and the position's
+// entries and exits, taken on the engine's thread when the engine asks for a chart refresh.
+// The view never reads the engine's own arrays. Plain data, no Qt.
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/chart/candle_series.h"
+#include "engine/item_slot.h"
+
+namespace trevik {
+
+class TradingEngine;
+struct SignalBoard;
+
+// The four moving-average lines of a series, in the order the charts name them: on the trend
+// chart lead, progress, center and trend line; on the brick chart X, Y, Z and the unused
+// fourth line.
+enum SnapshotLine : int {
+  kLeadOrXLine = 0,
+  kProgressOrYLine = 1,
+  kCenterOrZLine = 2,
+  kTrendLine = 3,
+};
+inline constexpr int kSnapshotLineCount = 4;
+
+struct SnapshotCandle {
+  double open;
+  double high;
+  double low;
+  double close;
+  double lines[kSnapshotLineCount];  // 0 where the average has no value yet
+  double macd;                       // D mark (trend chart only)
+  double macd_signal;
+  double macd_histogram;
+  double plus_di;  // trading strength (trend chart only)
+  double minus_di;
+  char time_key[15];  // YYYYMMDDHHMMSS the candle is filed under; empty for bricks
+};
+
+// A series oldest first: candle 0 is the oldest kept, candle count - 1 the newest (the
+// forming candle or the newest brick).
+struct SnapshotSeries {
+  SnapshotCandle candles[kSeriesLength];
+  int count;
+};
+
+struct ChartMarker {
+  int candle;  // index into the trend series of the snapshot
+  double price;
+  bool entry;         // an entry fill; else an exit fill
+  std::int32_t side;  // the set's entry side: 1 sell, 2 buy
+};
+
+inline constexpr int kMaxChartMarkers = 2 * (kMaxOpenSets + kMaxClosedSets);
+
+struct ChartSnapshot {
+  char item_code[kItemCodeLength + 1];
+  std::int32_t price_decimals;
+  double tick_size;
+  bool is_minute_chart;
+  std::int32_t trend_state;  // -1 falling, 0 not set yet, +1 rising
+  SnapshotSeries trend;
+  SnapshotSeries bricks;
+  ChartMarker markers[kMaxChartMarkers];
+  int marker_count;
+};
+
+// Copies what the chart view shows from an item slot and the signal board. Every field of
+// the snapshot is written here, so a new field is added in this one place.
+void FillChartSnapshot(const ItemSlot& slot, const SignalBoard& board, ChartSnapshot& out);
+// The same for slot `slot` of the engine.
+void FillChartSnapshot(const TradingEngine& engine, int slot, ChartSnapshot& out);
+
+// The candle of the series a fill at `time` (YYYYMMDDHHMMSS) belongs to: the newest candle
+// filed at or before it; -1 when it lies before the oldest candle or the series has no times.
+int CandleAtTime(const SnapshotSeries& series, std::string_view time);
+
+}  // namespace trevik

@@ -1,0 +1,442 @@
+#include "ui/chart/chart_view.h"
+
+#include <QCandlestickSeries>
+#include <QCandlestickSet>
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsSimpleTextItem>
+#include <QKeyEvent>
+#include <QLegend>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace trevik {
+
+namespace {
+
+const QColor kRisingColor(0xd8, 0x2a, 0x2a);   // red: a rising candle, a buy
+const QColor kFallingColor(0x1f, 0x4f, 0xc8);  // blue: a falling candle, a sell
+const QColor kExitColor(0x10, 0x10, 0x10);
+const QColor kRisingShade(0xff, 0xee, 0xee);
+const QColor kFallingShade(0xea, 0xf0, 0xff);
+const QColor kLineColors[kSnapshotLineCount] = {QColor(0xf0, 0x8c, 0x00), QColor(0x2e, 0x9e, 0x3a),
+                                                QColor(0x8e, 0x3f, 0xbf), QColor(0x50, 0x50, 0x50)};
+constexpr double kMarkerSize = 13.0;
+
+// The low and high of the values seen, widened by a margin; [0, 1] when nothing was seen.
+class ValueSpan {
+ public:
+  void Add(double value) {
+    low_ = std::min(low_, value);
+    high_ = std::max(high_, value);
+  }
+  void Apply(QValueAxis& axis) const {
+    if (low_ > high_) {
+      axis.setRange(0.0, 1.0);
+      return;
+    }
+    const double margin =
+        high_ > low_ ? (high_ - low_) * 0.06 : std::max(1.0, std::fabs(high_) * 0.01);
+    axis.setRange(low_ - margin, high_ + margin);
+  }
+
+ private:
+  double low_ = std::numeric_limits<double>::infinity();
+  double high_ = -std::numeric_limits<double>::infinity();
+};
+
+QLineSeries* AddLine(QChart& chart, const QString& name, const QColor& color,
+                     Qt::PenStyle style = Qt::SolidLine) {
+  auto* series = new QLineSeries(&chart);
+  series->setName(name);
+  series->setPen(QPen(color, 1.5, style));
+  chart.addSeries(series);
+  return series;
+}
+
+QScatterSeries* AddMarkers(QChart& chart, const QString& name, const QColor& color,
+                           QScatterSeries::MarkerShape shape) {
+  auto* series = new QScatterSeries(&chart);
+  series->setName(name);
+  series->setMarkerShape(shape);
+  series->setMarkerSize(kMarkerSize);
+  series->setColor(color);
+  series->setBorderColor(Qt::white);
+  chart.addSeries(series);
+  return series;
+}
+
+// Points of one value of the candles in range; a value of 0 (no average yet) is left out.
+template <typename Value>
+QList<QPointF> PointsOf(const SnapshotSeries& series, CandleRange range, Value value,
+                        bool skip_zero, ValueSpan& span) {
+  QList<QPointF> points;
+  points.reserve(range.end - range.first);
+  for (int i = range.first; i < range.end; ++i) {
+    const double y = value(series.candles[i]);
+    if (skip_zero && y == 0.0) {
+      continue;
+    }
+    points.append(QPointF(i, y));
+    span.Add(y);
+  }
+  return points;
+}
+
+QString TrendStateText(std::int32_t state) {
+  if (state > 0) {
+    return QStringLiteral("상승");
+  }
+  if (state < 0) {
+    return QStringLiteral("하락");
+  }
+  return QStringLiteral("미정");
+}
+
+}  // namespace
+
+struct ChartView::Pane {
+  QChart* chart = nullptr;
+  QChartView* view = nullptr;
+  QValueAxis* x = nullptr;
+  QValueAxis* y = nullptr;
+  QCandlestickSeries* candles = nullptr;
+  std::vector<QLineSeries*> lines;
+  CandleRange range{0, 0};
+
+  Pane(const QString& title, bool with_candles, QWidget* parent) {
+    chart = new QChart();
+    chart->setTitle(title);
+    chart->setMargins(QMargins(4, 2, 4, 2));
+    chart->legend()->setAlignment(Qt::AlignTop);
+    chart->legend()->setFont(QFont(QStringLiteral("Sans"), 7));
+    chart->setAnimationOptions(QChart::NoAnimation);
+    x = new QValueAxis(chart);
+    x->setLabelFormat(QStringLiteral("%d"));
+    x->setLabelsVisible(false);
+    y = new QValueAxis(chart);
+    y->setLabelsFont(QFont(QStringLiteral("Sans"), 7));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignRight);
+    if (with_candles) {
+      candles = new QCandlestickSeries(chart);
+      candles->setName(QStringLiteral("봉"));
+      candles->setIncreasingColor(kRisingColor);
+      candles->setDecreasingColor(kFallingColor);
+      candles->setBodyOutlineVisible(false);
+      candles->setCapsVisible(false);
+      chart->addSeries(candles);
+    }
+    view = new QChartView(chart, parent);
+    view->setRenderHint(QPainter::Antialiasing, false);
+    view->setFocusPolicy(Qt::NoFocus);
+  }
+
+  // Attaches every series to the pane's axes (after they were added to the chart).
+  void AttachAxes() {
+    for (QAbstractSeries* series : chart->series()) {
+      series->attachAxis(x);
+      series->attachAxis(y);
+    }
+  }
+
+  void SetRange(CandleRange shown) {
+    range = shown;
+    x->setRange(shown.first - 0.5, std::max(shown.first + 1, shown.end) - 0.5);
+  }
+
+  void FillCandles(const SnapshotSeries& series, ValueSpan& span) {
+    candles->clear();
+    QList<QCandlestickSet*> sets;
+    sets.reserve(range.end - range.first);
+    for (int i = range.first; i < range.end; ++i) {
+      const SnapshotCandle& c = series.candles[i];
+      sets.append(new QCandlestickSet(c.open, c.high, c.low, c.close, i));
+      span.Add(c.low);
+      span.Add(c.high);
+    }
+    candles->append(sets);
+  }
+};
+
+ChartView::ChartView(QWidget* parent)
+    : QWidget(parent),
+      pending_(std::make_unique<ChartSnapshot>()),
+      shown_(std::make_unique<ChartSnapshot>()) {
+  setObjectName(QStringLiteral("chart_view"));
+  setFocusPolicy(Qt::StrongFocus);
+  trend_ = std::make_unique<Pane>(QStringLiteral("추세 차트"), true, this);
+  for (const char* name : {"리드선", "진행선", "중심선", "추세선"}) {
+    const int line = static_cast<int>(trend_->lines.size());
+    trend_->lines.push_back(AddLine(*trend_->chart, QString::fromUtf8(name), kLineColors[line],
+                                    line == kTrendLine ? Qt::DashLine : Qt::SolidLine));
+  }
+  buy_entries_ = AddMarkers(*trend_->chart, QStringLiteral("매수 진입"), kRisingColor,
+                            QScatterSeries::MarkerShapeTriangle);
+  sell_entries_ = AddMarkers(*trend_->chart, QStringLiteral("매도 진입"), kFallingColor,
+                             QScatterSeries::MarkerShapeTriangle);
+  exits_ = AddMarkers(*trend_->chart, QStringLiteral("청산"), kExitColor,
+                      QScatterSeries::MarkerShapeRotatedRectangle);
+  trend_->AttachAxes();
+
+  bricks_ = std::make_unique<Pane>(QStringLiteral("트레빅"), true, this);
+  for (const char* name : {"X선", "Y선", "Z선"}) {
+    const int line = static_cast<int>(bricks_->lines.size());
+    bricks_->lines.push_back(AddLine(*bricks_->chart, QString::fromUtf8(name), kLineColors[line]));
+  }
+  bricks_->AttachAxes();
+
+  d_mark_ = std::make_unique<Pane>(QStringLiteral("D 마크"), false, this);
+  d_mark_->lines.push_back(AddLine(*d_mark_->chart, QStringLiteral("MACD"), kLineColors[0]));
+  d_mark_->lines.push_back(AddLine(*d_mark_->chart, QStringLiteral("시그널"), kLineColors[2]));
+  d_mark_->lines.push_back(
+      AddLine(*d_mark_->chart, QStringLiteral("오실레이터"), kLineColors[3], Qt::DotLine));
+  d_mark_->AttachAxes();
+
+  strength_ = std::make_unique<Pane>(QStringLiteral("매매강도"), false, this);
+  strength_->lines.push_back(AddLine(*strength_->chart, QStringLiteral("+DI"), kRisingColor));
+  strength_->lines.push_back(AddLine(*strength_->chart, QStringLiteral("-DI"), kFallingColor));
+  strength_->AttachAxes();
+
+  scroll_bar_ = new QScrollBar(Qt::Horizontal, this);
+  scroll_bar_->setObjectName(QStringLiteral("chart_scroll"));
+  connect(scroll_bar_, &QScrollBar::valueChanged, this, &ChartView::OnScrollBarMoved);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(trend_->view, 5);
+  layout->addWidget(d_mark_->view, 2);
+  layout->addWidget(strength_->view, 2);
+  layout->addWidget(bricks_->view, 4);
+  layout->addWidget(scroll_bar_);
+
+  connect(trend_->chart, &QChart::plotAreaChanged, this, [this] { PlaceMarkerLabels(); });
+  refresh_timer_.setSingleShot(true);
+  refresh_timer_.setInterval(kChartRefreshIntervalMs);
+  connect(&refresh_timer_, &QTimer::timeout, this, &ChartView::ApplyNow);
+  Redraw();
+}
+
+ChartView::~ChartView() = default;
+
+void ChartView::Refresh(const ChartSnapshot& snapshot) {
+  *pending_ = snapshot;
+  has_pending_ = true;
+  if (!refresh_timer_.isActive()) {
+    refresh_timer_.start();
+  }
+}
+
+void ChartView::ApplyNow() {
+  refresh_timer_.stop();
+  if (has_pending_) {
+    std::swap(pending_, shown_);
+    has_pending_ = false;
+  }
+  Redraw();
+}
+
+void ChartView::SetViewport(const ChartViewport& viewport) {
+  viewport_ = viewport;
+  Redraw();
+}
+
+void ChartView::Redraw() {
+  UpdateTrendPane();
+  UpdateOscillatorPanes();
+  UpdateBrickPane();
+  UpdateScrollBar();
+  PlaceMarkerLabels();
+}
+
+void ChartView::UpdateTrendPane() {
+  const SnapshotSeries& series = shown_->trend;
+  Pane& pane = *trend_;
+  pane.SetRange(VisibleRange(viewport_, series.count));
+  ValueSpan span;
+  pane.FillCandles(series, span);
+  for (int line = 0; line < kSnapshotLineCount; ++line) {
+    pane.lines[static_cast<std::size_t>(line)]->replace(PointsOf(
+        series, pane.range, [line](const SnapshotCandle& c) { return c.lines[line]; }, true, span));
+  }
+  QList<QPointF> buys;
+  QList<QPointF> sells;
+  QList<QPointF> exits;
+  for (int i = 0; i < shown_->marker_count; ++i) {
+    const ChartMarker& marker = shown_->markers[i];
+    if (marker.candle < pane.range.first || marker.candle >= pane.range.end) {
+      continue;
+    }
+    const QPointF point(marker.candle, marker.price);
+    (marker.entry ? (marker.side == kSideBuy ? buys : sells) : exits).append(point);
+    span.Add(marker.price);
+  }
+  buy_entries_->replace(buys);
+  sell_entries_->replace(sells);
+  exits_->replace(exits);
+  span.Apply(*pane.y);
+
+  const std::int32_t state = shown_->trend_state;
+  pane.chart->setPlotAreaBackgroundVisible(true);
+  pane.chart->setPlotAreaBackgroundBrush(state > 0   ? kRisingShade
+                                         : state < 0 ? kFallingShade
+                                                     : QColor(Qt::white));
+  pane.chart->setTitle(QStringLiteral("추세 차트 %1 · 추세 %2")
+                           .arg(QString::fromLatin1(shown_->item_code), TrendStateText(state)));
+}
+
+void ChartView::UpdateOscillatorPanes() {
+  const SnapshotSeries& series = shown_->trend;
+  const CandleRange range = VisibleRange(viewport_, series.count);
+  {
+    Pane& pane = *d_mark_;
+    pane.SetRange(range);
+    ValueSpan span;
+    pane.lines[0]->replace(PointsOf(
+        series, range, [](const SnapshotCandle& c) { return c.macd; }, false, span));
+    pane.lines[1]->replace(PointsOf(
+        series, range, [](const SnapshotCandle& c) { return c.macd_signal; }, false, span));
+    pane.lines[2]->replace(PointsOf(
+        series, range, [](const SnapshotCandle& c) { return c.macd_histogram; }, false, span));
+    span.Apply(*pane.y);
+  }
+  {
+    Pane& pane = *strength_;
+    pane.SetRange(range);
+    ValueSpan span;
+    span.Add(0.0);
+    pane.lines[0]->replace(PointsOf(
+        series, range, [](const SnapshotCandle& c) { return c.plus_di; }, false, span));
+    pane.lines[1]->replace(PointsOf(
+        series, range, [](const SnapshotCandle& c) { return c.minus_di; }, false, span));
+    span.Apply(*pane.y);
+  }
+}
+
+void ChartView::UpdateBrickPane() {
+  const SnapshotSeries& series = shown_->bricks;
+  Pane& pane = *bricks_;
+  pane.SetRange(VisibleRange(viewport_, series.count));
+  ValueSpan span;
+  pane.FillCandles(series, span);
+  for (int line = 0; line < 3; ++line) {
+    pane.lines[static_cast<std::size_t>(line)]->replace(PointsOf(
+        series, pane.range, [line](const SnapshotCandle& c) { return c.lines[line]; }, true, span));
+  }
+  span.Apply(*pane.y);
+}
+
+void ChartView::UpdateScrollBar() {
+  const int count = std::max(shown_->trend.count, shown_->bricks.count);
+  const int maximum = MaxNewestOffset(viewport_, count);
+  updating_scroll_bar_ = true;
+  scroll_bar_->setRange(0, maximum);
+  scroll_bar_->setPageStep(viewport_.visible);
+  scroll_bar_->setValue(maximum - std::min(viewport_.newest_offset, maximum));
+  updating_scroll_bar_ = false;
+}
+
+void ChartView::OnScrollBarMoved(int value) {
+  if (updating_scroll_bar_) {
+    return;
+  }
+  viewport_.newest_offset = scroll_bar_->maximum() - value;
+  Redraw();
+}
+
+void ChartView::PlaceMarkerLabels() {
+  std::size_t used = 0;
+  const Pane& pane = *trend_;
+  for (int i = 0; i < shown_->marker_count; ++i) {
+    const ChartMarker& marker = shown_->markers[i];
+    if (marker.candle < pane.range.first || marker.candle >= pane.range.end) {
+      continue;
+    }
+    if (used == marker_labels_.size()) {
+      auto* label = new QGraphicsSimpleTextItem(pane.chart);
+      label->setFont(QFont(QStringLiteral("Sans"), 7));
+      label->setZValue(100.0);
+      marker_labels_.push_back(label);
+    }
+    QGraphicsSimpleTextItem* label = marker_labels_[used++];
+    label->setText(QString::number(marker.price, 'f', std::max(0, shown_->price_decimals)));
+    label->setBrush(marker.entry ? (marker.side == kSideBuy ? kRisingColor : kFallingColor)
+                                 : kExitColor);
+    const QPointF at = pane.chart->mapToPosition(QPointF(marker.candle, marker.price), exits_);
+    const double below = marker.entry == (marker.side == kSideBuy) ? 8.0 : -20.0;
+    label->setPos(at.x() + 6.0, at.y() + below);
+    label->setVisible(true);
+  }
+  for (std::size_t i = used; i < marker_labels_.size(); ++i) {
+    marker_labels_[i]->setVisible(false);
+  }
+}
+
+std::vector<QString> ChartView::MarkerLabels() const {
+  std::vector<QString> texts;
+  for (const QGraphicsSimpleTextItem* label : marker_labels_) {
+    if (label->isVisible()) {
+      texts.push_back(label->text());
+    }
+  }
+  return texts;
+}
+
+QPoint ChartView::PanePosition(const Pane& pane, int candle, double price) const {
+  const QPointF in_scene = pane.chart->mapToPosition(QPointF(candle, price));
+  const QPoint in_view = pane.view->mapFromScene(in_scene);
+  return pane.view->mapTo(this, in_view);
+}
+
+QPoint ChartView::TrendPosition(int candle, double price) const {
+  return PanePosition(*trend_, candle, price);
+}
+
+QPoint ChartView::BrickPosition(int candle, double price) const {
+  return PanePosition(*bricks_, candle, price);
+}
+
+void ChartView::wheelEvent(QWheelEvent* event) {
+  const int steps = event->angleDelta().y() / 120;
+  if (steps != 0) {
+    SetViewport(Zoomed(viewport_, steps));
+  }
+  event->accept();
+}
+
+void ChartView::keyPressEvent(QKeyEvent* event) {
+  const int count = std::max(shown_->trend.count, shown_->bricks.count);
+  const int step = std::max(1, viewport_.visible / 10);
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      SetViewport(Zoomed(viewport_, 1));
+      break;
+    case Qt::Key_Minus:
+      SetViewport(Zoomed(viewport_, -1));
+      break;
+    case Qt::Key_Left:
+      SetViewport(Scrolled(viewport_, step, count));
+      break;
+    case Qt::Key_Right:
+      SetViewport(Scrolled(viewport_, -step, count));
+      break;
+    case Qt::Key_End:
+      SetViewport(Scrolled(viewport_, -count, count));
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+}  // namespace trevik

@@ -1,13 +1,13 @@
 #include "ui/chart/chart_view.h"
 
-#include <QCandlestickSeries>
-#include <QCandlestickSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsItem>
 #include <QGraphicsSimpleTextItem>
 #include <QKeyEvent>
 #include <QLegend>
 #include <QLineSeries>
+#include <QPainter>
 #include <QScatterSeries>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -102,12 +102,77 @@ QString TrendStateText(std::int32_t state) {
 
 }  // namespace
 
+// The candles of a pane, painted straight into the chart's plot area under its lines. One item
+// draws them all: a candlestick series makes a drawing object per candle, which at 721 candles
+// takes longer than the refresh interval (see the chart view benchmark).
+class CandleItem final : public QGraphicsItem {
+ public:
+  CandleItem(QChart& chart, const QValueAxis& x, const QValueAxis& y)
+      : QGraphicsItem(&chart), chart_(chart), x_(x), y_(y) {
+    setZValue(kCandleZValue);
+  }
+
+  void Show(const SnapshotSeries& series, CandleRange range) {
+    series_ = &series;
+    range_ = range;
+    update();
+  }
+  void PlotAreaChanged() {
+    prepareGeometryChange();
+    update();
+  }
+
+  QRectF boundingRect() const override { return chart_.plotArea(); }
+
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+    if (series_ == nullptr || range_.end <= range_.first) {
+      return;
+    }
+    const QRectF area = chart_.plotArea();
+    const double x_span = x_.max() - x_.min();
+    const double y_span = y_.max() - y_.min();
+    if (x_span <= 0.0 || y_span <= 0.0) {
+      return;
+    }
+    const double x_scale = area.width() / x_span;
+    const double y_scale = area.height() / y_span;
+    const auto px = [&](double x) { return area.left() + (x - x_.min()) * x_scale; };
+    const auto py = [&](double y) { return area.bottom() - (y - y_.min()) * y_scale; };
+    const double body = std::max(1.0, x_scale * 0.7);
+    painter->save();
+    painter->setClipRect(area);
+    for (int i = range_.first; i < range_.end; ++i) {
+      const SnapshotCandle& c = series_->candles[i];
+      const QColor& color = c.close > c.open   ? kRisingColor
+                            : c.close < c.open ? kFallingColor
+                                               : kExitColor;
+      const double x = px(i);
+      painter->setPen(QPen(color, 1.0));
+      painter->drawLine(QPointF(x, py(c.high)), QPointF(x, py(c.low)));
+      const double top = py(std::max(c.open, c.close));
+      const double height = std::max(1.0, py(std::min(c.open, c.close)) - top);
+      painter->fillRect(QRectF(x - body / 2.0, top, body, height), color);
+    }
+    painter->restore();
+  }
+
+ private:
+  // Above the grid and axes of the plot area, below the series' lines and markers.
+  static constexpr double kCandleZValue = 3.5;
+
+  QChart& chart_;
+  const QValueAxis& x_;
+  const QValueAxis& y_;
+  const SnapshotSeries* series_ = nullptr;
+  CandleRange range_{0, 0};
+};
+
 struct ChartView::Pane {
   QChart* chart = nullptr;
   QChartView* view = nullptr;
   QValueAxis* x = nullptr;
   QValueAxis* y = nullptr;
-  QCandlestickSeries* candles = nullptr;
+  CandleItem* candles = nullptr;
   std::vector<QLineSeries*> lines;
   CandleRange range{0, 0};
 
@@ -126,13 +191,9 @@ struct ChartView::Pane {
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignRight);
     if (with_candles) {
-      candles = new QCandlestickSeries(chart);
-      candles->setName(QStringLiteral("봉"));
-      candles->setIncreasingColor(kRisingColor);
-      candles->setDecreasingColor(kFallingColor);
-      candles->setBodyOutlineVisible(false);
-      candles->setCapsVisible(false);
-      chart->addSeries(candles);
+      candles = new CandleItem(*chart, *x, *y);
+      QObject::connect(chart, &QChart::plotAreaChanged, chart,
+                       [this](const QRectF&) { candles->PlotAreaChanged(); });
     }
     view = new QChartView(chart, parent);
     view->setRenderHint(QPainter::Antialiasing, false);
@@ -153,16 +214,11 @@ struct ChartView::Pane {
   }
 
   void FillCandles(const SnapshotSeries& series, ValueSpan& span) {
-    candles->clear();
-    QList<QCandlestickSet*> sets;
-    sets.reserve(range.end - range.first);
     for (int i = range.first; i < range.end; ++i) {
-      const SnapshotCandle& c = series.candles[i];
-      sets.append(new QCandlestickSet(c.open, c.high, c.low, c.close, i));
-      span.Add(c.low);
-      span.Add(c.high);
+      span.Add(series.candles[i].low);
+      span.Add(series.candles[i].high);
     }
-    candles->append(sets);
+    candles->Show(series, range);
   }
 };
 
@@ -361,29 +417,37 @@ void ChartView::PlaceMarkerLabels() {
       continue;
     }
     if (used == marker_labels_.size()) {
-      auto* label = new QGraphicsSimpleTextItem(pane.chart);
-      label->setFont(QFont(QStringLiteral("Sans"), 7));
-      label->setZValue(100.0);
+      // The price on a pale card, so it stays readable over the candles.
+      auto* card = new QGraphicsRectItem(pane.chart);
+      card->setPen(Qt::NoPen);
+      card->setBrush(QColor(255, 255, 255, 220));
+      card->setZValue(100.0);
+      auto* label = new QGraphicsSimpleTextItem(card);
+      label->setFont(QFont(QStringLiteral("Sans"), 8));
       marker_labels_.push_back(label);
     }
     QGraphicsSimpleTextItem* label = marker_labels_[used++];
     label->setText(QString::number(marker.price, 'f', std::max(0, shown_->price_decimals)));
     label->setBrush(marker.entry ? (marker.side == kSideBuy ? kRisingColor : kFallingColor)
                                  : kExitColor);
+    auto* card = static_cast<QGraphicsRectItem*>(label->parentItem());
+    const QRectF text = label->boundingRect();
+    card->setRect(text.adjusted(-2.0, -1.0, 2.0, 1.0));
     const QPointF at = pane.chart->mapToPosition(QPointF(marker.candle, marker.price), exits_);
-    const double below = marker.entry == (marker.side == kSideBuy) ? 8.0 : -20.0;
-    label->setPos(at.x() + 6.0, at.y() + below);
-    label->setVisible(true);
+    // A buy set's entry and a sell set's exit get their price below the mark, the others above.
+    const bool below = marker.entry == (marker.side == kSideBuy);
+    card->setPos(at.x() + 8.0, below ? at.y() + 8.0 : at.y() - 8.0 - text.height());
+    card->setVisible(true);
   }
   for (std::size_t i = used; i < marker_labels_.size(); ++i) {
-    marker_labels_[i]->setVisible(false);
+    marker_labels_[i]->parentItem()->setVisible(false);
   }
 }
 
 std::vector<QString> ChartView::MarkerLabels() const {
   std::vector<QString> texts;
   for (const QGraphicsSimpleTextItem* label : marker_labels_) {
-    if (label->isVisible()) {
+    if (label->parentItem()->isVisible()) {
       texts.push_back(label->text());
     }
   }

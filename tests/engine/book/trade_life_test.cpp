@@ -221,5 +221,52 @@ TEST_F(TradeLifeTest, AnExitFillWithoutAnExitOrderChangesNothing) {
   EXPECT_TRUE(Logged("----- 확인되지 않은 청산체결 통보 무시"));
 }
 
+// The average floor end to end: 2 contracts with a peak of 90 dollars (45 per contract, level
+// 3) put the floor at 85.5; an open profit of 85 closes everything.
+TEST_F(TradeLifeTest, TheAverageFloorClosesAllThroughTheDecisionStep) {
+  Trading();
+  StrategySettings& s = engine_->settings();
+  s.profit_guarantee_use = 1;
+  s.profit_guarantee1_use = s.profit_guarantee2_use = s.profit_guarantee3_use = 1;
+  s.profit_guarantee4_use = s.profit_guarantee5_use = 1;
+  s.profit_rantee_use = 0;
+  s.profit_max_use = s.profit_ensure_use = 0;
+  s.losscut_use = 0;
+  s.trend_shortcut_use = s.trend_macdcut_use = s.trend_autocut_use = 0;
+  Enter(kSideBuy, 2);
+  Accept(1001, kSideBuy, 2);
+  Fill(kSideBuy, 2, 100.00, 2, 100.00);
+  Tick(102.25);  // 2 × 2.25 / 0.25 × 5 = 90
+  EXPECT_DOUBLE_EQ(slot().book.average_trailing_floor, 85.5);
+  EXPECT_EQ(slot().orders.pending_exit_set, 0);
+  requests_.TakeAll();
+  Tick(102.125);  // 85
+  EXPECT_EQ(slot().orders.last_exit_reason, 7);
+  EXPECT_TRUE(Logged("평균익절 청산조건"));
+  EXPECT_TRUE(Logged("~~~~~ 전체 청산조건: 1단계 잔고 시장가 청산주문 요청~~"));
+  EXPECT_TRUE(Posted(Request(kRequestOrder, 0, -1)));
+  EXPECT_EQ(slot().orders.liquidation_mode, 2);
+  EXPECT_EQ(display_.Count("PlaySoundCode(7)"), 1);
+  // One exit at a time: the next ticks send nothing more.
+  requests_.TakeAll();
+  Tick(102.00);
+  EXPECT_FALSE(Posted(Request(kRequestOrder, 0, -1)));
+}
+
+TEST_F(TradeLifeTest, TheManualStopIsSwitchedOffWhenFlat) {
+  Trading();
+  engine_->settings().manual_losscut_use = 1;
+  engine_->settings().manual_losscut = 90.0;
+  Enter(kSideBuy, 1);
+  Accept(1001, kSideBuy, 1);
+  Fill(kSideBuy, 1, 100.00, 1, 100.00);
+  ASSERT_TRUE(engine_->LiquidateAll());
+  Accept(2001, kSideSell, 1);
+  Fill(kSideSell, 1, 100.00, 0, 0.0);
+  EXPECT_EQ(engine_->settings().manual_losscut_use, 0);
+  EXPECT_EQ(display_.Count("ClearManualStopLoss"), 1);
+  EXPECT_TRUE(Posted(Request(kRequestOrderable, 0, kSideBuy)));
+}
+
 }  // namespace
 }  // namespace trevik

@@ -27,6 +27,7 @@ void TradingEngine::CheckMinuteRoll(int index) {
 
 void TradingEngine::TrendChartTick(int index) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
+  FollowTrendExtremeOnTick(index);
   const TrendTickResult result = ApplyTrendTick(slot.chart, ChartSettingsOf(settings_, slot));
   if (result.request.window != 0) {
     requests_.PostRequest(result.request.window, index, result.request.page);
@@ -61,7 +62,7 @@ void TradingEngine::HandleHistoryPage(int index, std::int32_t code) {
       return;
     case HistoryOutcome::kHistoryCompleted:
       WriteRunLog("과거차트 조회완료");
-      // The signal board is warmed up over the history here, before the display refresh.
+      WarmUpSignalBoard(index);
       display_.RefreshChart(index);
       break;
     case HistoryOutcome::kRefreshCompleted:

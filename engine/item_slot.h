@@ -79,6 +79,15 @@ struct OrderTracking {
   char entry_time_text[15];  // entry time of the first open set, for display
   bool positions_requested;  // open positions asked for since the last answer
   bool orderable_requested;  // orderable quantity asked for and not yet answered
+  std::int32_t re_entry_state;  // add-on re-entry: 0 idle, 1 armed, 2 orderable asked for
+  bool chained_add_on;          // a complete entry fill asked for the orderable quantity
+  bool operator_cancel;  // the operator cancelled the pending entry: no add-on re-entry after it
+  // Kept by the book.
+  bool cancel_on_accept;         // liquidate-all came before the entry order was accepted
+  std::int64_t first_fill_time;  // seconds since 1970
+  std::int64_t cancel_time;
+  std::int64_t rejection_time;
+  std::int32_t previous_side;  // side of the last position that went flat
 };
 
 // Highest and lowest price since the trend state last turned.
@@ -105,6 +114,16 @@ struct PositionBook {
   double total_profit_peak;
   double average_trailing_floor;
   double fee_total;  // two-sided, dollars
+  // The order-notice handler's sums of the position: price difference × quantity of the exit
+  // fills, and the fee per contract once per fill notice.
+  double notice_realized_sum;
+  double notice_fee_sum;
+  std::int32_t order_time_of_day;  // seconds of the day of the last accepted notice
+  bool order_accepted;             // the last order notice was an acceptance
+  bool fill_pending;               // a fill notice waits for its balance report
+  double last_set_profit;          // in_profit of the newest open set at the last valuation
+  double last_exit_price;          // price when the last exit started, for display
+  double day_realized_sum;         // realised profit of the positions closed today, dollars
 };
 
 // One item of the engine. The block of slots is allocated once, zero-filled: every member is

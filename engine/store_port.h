@@ -33,6 +33,21 @@ class StorePort {
   virtual std::int32_t LoadSets(ItemSlot& slot) = 0;
   // Saves every open set of the slot under its set number.
   virtual void SaveOpenSets(const ItemSlot& slot) = 0;
+
+  // The book's rows. Writes set `set_number` (1 to 10) with the trade id; a set of zeros
+  // clears the row.
+  virtual bool SaveSet(std::int32_t set_number, std::int32_t trade_id, const PositionSet& set) = 0;
+  // Appends a fully exited set to the closed-trade log.
+  virtual bool LogClosedSet(std::string_view account, std::string_view item_code,
+                            std::int32_t trade_id, std::int32_t sequence, std::int32_t set_number,
+                            const PositionSet& set) = 0;
+  // Ten blank set rows, nothing else.
+  virtual bool ResetSets() = 0;
+  // The greatest trade id of the closed-trade log, 0 when none.
+  virtual std::int32_t LastTradeId() = 0;
+  // Closed sets of the account whose exit time (YYYYMMDDHHMMSS) lies from `from` to `to`.
+  virtual std::int32_t CountClosedSets(std::string_view account, std::string_view from,
+                                       std::string_view to) = 0;
 };
 
 }  // namespace trevik

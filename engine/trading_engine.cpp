@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/book/position_book.h"
 #include "engine/clock_text.h"
 #include "engine/chart/history_loader.h"
 #include "engine/item_master.h"
@@ -39,14 +40,9 @@ void CopyField(std::string_view text, char (&field)[N]) {
   field[count] = '\0';
 }
 
+// Flat: no quantity at the brokerage and no filled, unexited quantity in the book.
 bool IsFlat(const ItemSlot& slot) {
-  return slot.position.quantity <= 0;
-}
-
-// An entry order is out and may still be filled.
-bool EntryPending(const ItemSlot& slot) {
-  return slot.orders.pending_entry_set > 0 || slot.orders.position_phase == kPhaseEntryOrdered ||
-         slot.orders.position_phase == kPhaseHeldNoQuantity;
+  return !HoldsPosition(slot);
 }
 
 }  // namespace
@@ -192,8 +188,7 @@ void TradingEngine::StartupOrderableLoaded() {
   }
   WriteRunLog("신규 주문가능 수량 조회완료");
   display_.RefreshAccountPanel(0);
-  const std::int32_t stored_quantity = store_.LoadSets(slot);
-  if (stored_quantity != slot.position.quantity) {
+  if (!RestoreBook(0)) {
     display_.ShowMessage(kBalanceMismatchMessage);
     clock_.Quit();
     return;
@@ -259,6 +254,7 @@ void TradingEngine::InitialiseItem(int index) {
   }
   display_.RefreshStatusRow(index);
   display_.RefreshQuote(index);
+  LoadClosedTradeCount(index);
   slot.ready = true;
   const ChartRequest first_page =
       InitialiseChart(slot.chart, ChartInitValues{settings_.in_tick_type_t, settings_.in_tick_t,
@@ -405,14 +401,15 @@ void TradingEngine::DecisionStep(int index, bool new_brick) {
     return;
   }
   UpdateSignalBoard(index, new_brick);
-  CheckPendingEntryCancel(index);
+  CheckPendingEntryCancel(index, new_brick);
   if (slot.orders.liquidation_mode == 0 && slot.book.open_count > 0) {
     EvaluateExits(index, new_brick);
   }
   display_.RefreshEntryExitPanel(index);
   if (!control_.day_goal_result && !slot.orders.orderable_requested &&
-      slot.orders.liquidation_mode == 0 && slot.orders.pending_entry_set == 0 &&
-      slot.position.orderable_quantity > 0 && slot.book.open_count < settings_.in_accum_count) {
+      slot.orders.liquidation_mode == 0 && !EntryPending(slot) &&
+      slot.position.orderable_quantity > 0 &&
+      slot.book.open_count < AccumLimit(settings_.in_accum_count)) {
     EvaluateEntry(index, new_brick);
     display_.RefreshEntryExitPanel(index);
   }
@@ -420,19 +417,11 @@ void TradingEngine::DecisionStep(int index, bool new_brick) {
 
 // ---- stages filled by the chart, signal, entry, exit and book parts ----
 
-bool TradingEngine::ValuePositions(int index) {
-  return slots_[static_cast<std::size_t>(index)].book.lists_created;
-}
-void TradingEngine::HandleOrderEvent(int, std::int32_t) {}
+// The book stages are in book/book_stages.cpp and book/order_events.cpp, the exit stage in
+// strategy/exit_stages.cpp, the signal and entry stages in strategy_stages.cpp.
 void TradingEngine::SaveOpenSets(int index) {
   store_.SaveOpenSets(slots_[static_cast<std::size_t>(index)]);
 }
-void TradingEngine::UpdateSignalBoard(int, bool) {}
-void TradingEngine::CheckPendingEntryCancel(int) {}
-void TradingEngine::EvaluateExits(int, bool) {}
-void TradingEngine::EvaluateEntry(int, bool) {}
-void TradingEngine::ChainAddOnEntry(int) {}
-void TradingEngine::TriggerReEntry(int) {}
 
 // ---- operations ----
 
@@ -491,7 +480,10 @@ void TradingEngine::OnPositionFlat(std::int32_t exit_reason) {
 void TradingEngine::EndReserveWait() {
   control_.reserve_wait = false;
   day_.day_result_after_cost_peak = day_.day_result_after_cost;
-  Start();
+  // A stop or pause pressed during the wait holds.
+  if (control_.run_mode == kRunRunning && !control_.shutting_down && !control_.shut_down) {
+    Start();
+  }
 }
 
 void TradingEngine::CheckBaseChartSettings() {

@@ -12,6 +12,8 @@
 #include "engine/ports.h"
 #include "engine/run_log_file.h"
 #include "engine/store_port.h"
+#include "engine/strategy/entry_rules.h"
+#include "engine/strategy/signal_board.h"
 #include "engine/trading_window.h"
 #include "persistence/strategy_settings.h"
 
@@ -47,21 +49,7 @@ struct RunControl {
   bool window_invalid;      // the trading window could not be computed: no trading
   bool shutting_down;
   bool shut_down;
-};
-
-// The signal board of the last evaluation (filled by the signal and entry/exit stages).
-struct SignalBoard {
-  std::int32_t line_points[8];
-  std::int32_t indicator_points[8];
-  std::int32_t up_points;
-  std::int32_t down_points;
-  std::int32_t trend_state;
-  std::int32_t pull_back;
-  std::int32_t distance;
-  std::int32_t entry_signals[3];
-  std::int32_t exit_results[16];
-  char last_buy_signal_price[24];
-  char last_sell_signal_price[24];
+  bool end_after_cancel;  // the program ends when the pending entry's cancel is confirmed
 };
 
 // Counters of the day.
@@ -121,6 +109,34 @@ class TradingEngine {
   bool DayGoalReached(bool flat);
   bool ProfitReserveReached() const;
 
+  // ---- strategy (signals): operator entries ----
+  // Operator buy (side 2) or sell (side 1) on slot 0: refused with a message box when the
+  // side, a working order, the quantity or the number of sets does not allow it; works while
+  // paused or stopped.
+  UserEntryResult UserEntry(std::int32_t side);
+  // Operator cancel of the pending entry order of slot 0.
+  void CancelPendingEntry();
+  // ---- end strategy (signals) ----
+
+  // ---- position book and exits (book): operations ----
+  // Operator reset ("리셋") of slot 0's book: refused (false) while the item is not ready.
+  bool ResetPositionBook();
+  // Operator exit of the newest set ("청산"): false when refused (nothing held, an order
+  // working, an exit under way, or the state does not allow it).
+  bool LiquidateOneStage();
+  // Operator liquidation of every set ("일괄청산"): false, with the message "청산가능한 잔고가
+  // 없습니다.", when nothing could be done.
+  bool LiquidateAll();
+  // The operator ends the program while an entry order is working: its cancel is asked for and
+  // the program ends when the cancel is confirmed, whatever is still held.
+  void EndAfterEntryCancel();
+  // Appends a set (side, quantity, price type, price) to the open sets of a slot and writes
+  // its row; the first set of a position takes a new trade id. Returns its set number, 0 when
+  // every set is in use. Sending the order and making it pending is the caller's.
+  std::int32_t OpenPositionSet(int slot, std::int32_t side, std::int32_t quantity,
+                               std::int32_t price_type, double price);
+  // ---- end position book and exits (book) ----
+
   // What the brokerage link writes before it sends an event, and what the display reads.
   ItemSlot& slot(int index) { return slots_[static_cast<std::size_t>(index)]; }
   const ItemSlot& slot(int index) const { return slots_[static_cast<std::size_t>(index)]; }
@@ -170,11 +186,47 @@ class TradingEngine {
   void SaveOpenSets(int slot);
   // Signal, entry and exit stages.
   void UpdateSignalBoard(int slot, bool new_brick);
-  void CheckPendingEntryCancel(int slot);
+  void CheckPendingEntryCancel(int slot, bool new_brick);
   void EvaluateExits(int slot, bool new_brick);
   void EvaluateEntry(int slot, bool new_brick);
   void ChainAddOnEntry(int slot);
   void TriggerReEntry(int slot);
+
+  // ---- strategy (signals): helpers of the signal and entry stages ----
+  void WarmUpSignalBoard(int slot);
+  void FollowTrendExtremeOnTick(int slot);
+  // Opens set n with its quantity, order type and price, sends its order and makes it the
+  // pending entry. False when nothing was opened.
+  bool PlaceEntry(int slot, std::int32_t side, bool by_operator);
+  // The entry path of the operator, the chained add-on and the add-on re-entry.
+  void OperatorEntryPath(int slot, std::int32_t side, bool by_operator);
+  // Automatic add-ons are sent only while trading runs.
+  bool AutomaticOrdersAllowed() const;
+  // ---- end strategy (signals) ----
+
+  // ---- position book and exits (book): helpers ----
+  void WriteSet(int slot, std::int32_t set_number);
+  void ClearStoredSet(std::int32_t set_number);
+  void OnOrderAccepted(int slot);
+  void OnEntryFill(int slot);
+  void OnExitFill(int slot);
+  void OnCancelConfirmed(int slot);
+  void OnOrderRejected(int slot, std::int32_t code);
+  void OnFlatAfterExit(int slot);
+  void LogUnknownNotice(const char* what);
+  // Prepares and sends the exit of set n and makes it the pending exit; false (nothing sent)
+  // when set n has no open quantity.
+  bool SendExit(int slot, std::int32_t set_number);
+  // Starts the exit chosen by the exit evaluation (-1 none, 0 all sets, n one stage).
+  void StartExit(int slot, std::int32_t result, bool new_brick);
+  void RecomputeAverageFloor(int slot);
+  // Loads the stored sets into the book; true when they agree with the brokerage's position.
+  bool RestoreBook(int slot);
+  void LoadClosedTradeCount(int slot);
+  // Sends the cancel of the accepted pending entry (once); false when there is none to send.
+  bool SendCancelOfPendingEntry(int slot);
+  std::int32_t OrderNumberOfNotice(int slot) const;
+  // ---- end position book and exits (book) ----
 
   void BeginShutdown();
   void FinishShutdown();

@@ -42,6 +42,7 @@ struct PositionSet {
   double in_lastprice = 0.0;    // price of the latest entry fill
   double out_lastprice = 0.0;   // price of the latest exit fill
   double trailing_floor = 0.0;  // individual trailing profit floor, dollars
+  bool in_market = false;       // sent as a market order (HSI, MHI: a limit through the market)
 };
 
 inline constexpr int kMaxOpenSets = 10;

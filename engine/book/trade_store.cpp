@@ -1,5 +1,7 @@
 #include "engine/book/trade_store.h"
 
+#include <vector>
+
 #include "persistence/item_list.h"
 #include "persistence/settings_store.h"
 #include "persistence/trade_database.h"
@@ -65,6 +67,36 @@ void TradeStore::SaveOpenSets(const ItemSlot& slot) {
   for (int i = 0; i < slot.book.open_count && i < kMaxOpenSets; ++i) {
     database_.SaveSet(i + 1, slot.book.trade_id, slot.book.open_sets[i]);
   }
+}
+
+bool TradeStore::SaveSet(std::int32_t set_number, std::int32_t trade_id, const PositionSet& set) {
+  return database_.SaveSet(set_number, trade_id, set) == 1;
+}
+
+bool TradeStore::LogClosedSet(std::string_view account, std::string_view item_code,
+                              std::int32_t trade_id, std::int32_t sequence, std::int32_t set_number,
+                              const PositionSet& set) {
+  return database_.LogClosedSet(account, item_code, trade_id, sequence, set_number, set) == 1;
+}
+
+bool TradeStore::ResetSets() {
+  return database_.ResetSets() == 1;
+}
+
+std::int32_t TradeStore::LastTradeId() {
+  return database_.LastTradeId();
+}
+
+std::int32_t TradeStore::CountClosedSets(std::string_view account, std::string_view from,
+                                         std::string_view to) {
+  // As many trades as the trades panel lists for a day.
+  constexpr int kCapacity = 10000;
+  std::vector<TradeRow> rows(kCapacity);
+  if (from.size() < 8 || to.size() < 8) {
+    return 0;
+  }
+  return database_.GetTrades(rows.data(), kCapacity, account, from.substr(0, 8), from.substr(8),
+                             to.substr(0, 8), to.substr(8));
 }
 
 }  // namespace trevik

@@ -20,6 +20,14 @@ class TradeStore final : public StorePort {
   // position.
   std::int32_t LoadSets(ItemSlot& slot) override;
   void SaveOpenSets(const ItemSlot& slot) override;
+  bool SaveSet(std::int32_t set_number, std::int32_t trade_id, const PositionSet& set) override;
+  bool LogClosedSet(std::string_view account, std::string_view item_code, std::int32_t trade_id,
+                    std::int32_t sequence, std::int32_t set_number,
+                    const PositionSet& set) override;
+  bool ResetSets() override;
+  std::int32_t LastTradeId() override;
+  std::int32_t CountClosedSets(std::string_view account, std::string_view from,
+                               std::string_view to) override;
 
  private:
   CTradeDataBase& database_;

@@ -36,8 +36,13 @@ int CallAverage(const double* in, int end, int period, std::int32_t type, double
 // Candle k takes output count - 1 - k, rounded; candles beyond the outputs take 0.
 void WriteAligned(CandleSeries& series, double Candle::*field, const double* out, int count,
                   int places) {
-  for (int k = 0; k < kSeriesLength; ++k) {
-    series.candles[k].*field = k < count ? RoundToPlaces(out[count - 1 - k], places) : 0.0;
+  const double scale = PowerOfTen(places);
+  const int filled = count < kSeriesLength ? count : kSeriesLength;
+  for (int k = 0; k < filled; ++k) {
+    series.candles[k].*field = RoundWithScale(out[count - 1 - k], scale);
+  }
+  for (int k = filled; k < kSeriesLength; ++k) {
+    series.candles[k].*field = 0.0;
   }
 }
 
@@ -59,6 +64,21 @@ bool StepReproduces(const AverageStepState& state, double newest_input, const do
     return count == 0;
   }
   return count > 0 && SameBits(StepAverage(state, newest_input), out[count - 1]);
+}
+
+constexpr std::int32_t kExponentialAverageType = 1;
+
+// The step state of an exponential average read off its own outputs: the output of the
+// element before the newest is the running average the next step starts from. False for the
+// other types (and too few outputs): the caller runs the average again.
+bool StateFromOutputs(std::int32_t type, int period, const double* out, int count,
+                      AverageStepState& state) {
+  if (type != kExponentialAverageType || period < 2 || period > 100000 || count < 2) {
+    return false;
+  }
+  state = AverageStepState{AverageStepKind::kExponential, out[count - 2],
+                           2.0 / static_cast<double>(period + 1), 0.0};
+  return true;
 }
 
 struct MacdOutputs {
@@ -105,21 +125,29 @@ bool CaptureMacd(const CandleSeries& series, const SeriesIndicatorSettings& sett
     return false;
   }
   const int line_start = total_lookback - signal_lookback;
+  // The signal average's state is the signal output before the newest when it is exponential;
+  // then the fast and slow lines themselves are not needed.
+  const bool signal_known = StateFromOutputs(settings.macd_type, settings.macd_signal_period,
+                                             outputs.signal, outputs.count, cache.macd_signal);
   double fast_line[kSeriesLength];
   double slow_line[kSeriesLength];
-  const int fast_count = RunAverageForStep(series.closes, line_start, kLast - 1, fast_period,
-                                           settings.macd_type, cache.macd_fast, fast_line);
-  const int slow_count = RunAverageForStep(series.closes, line_start, kLast - 1, slow_period,
-                                           settings.macd_type, cache.macd_slow, slow_line);
+  const int fast_count =
+      RunAverageForStep(series.closes, line_start, kLast - 1, fast_period, settings.macd_type,
+                        cache.macd_fast, signal_known ? nullptr : fast_line);
+  const int slow_count =
+      RunAverageForStep(series.closes, line_start, kLast - 1, slow_period, settings.macd_type,
+                        cache.macd_slow, signal_known ? nullptr : slow_line);
   if (!HasOutput(cache.macd_fast) || !HasOutput(cache.macd_slow) || fast_count != slow_count) {
     return false;
   }
-  double macd_line[kSeriesLength];
-  for (int i = 0; i < fast_count; ++i) {
-    macd_line[i] = fast_line[i] - slow_line[i];
+  if (!signal_known) {
+    double macd_line[kSeriesLength];
+    for (int i = 0; i < fast_count; ++i) {
+      macd_line[i] = fast_line[i] - slow_line[i];
+    }
+    RunAverageForStep(macd_line, signal_lookback, fast_count - 1, settings.macd_signal_period,
+                      settings.macd_type, cache.macd_signal, nullptr);
   }
-  RunAverageForStep(macd_line, signal_lookback, fast_count - 1, settings.macd_signal_period,
-                    settings.macd_type, cache.macd_signal, nullptr);
   if (!HasOutput(cache.macd_signal)) {
     return false;
   }
@@ -222,12 +250,20 @@ bool RecomputeStrength(CandleSeries& series, const SeriesIndicatorSettings& sett
         AverageStepState{AverageStepKind::kNoOutput, 0.0, 0.0, 0.0};
     return usable == 0;
   }
-  RunAverageForStep(in.plus, 0, last - 1, settings.dmi_period, settings.dmi_type, cache->plus_dm,
-                    nullptr);
-  RunAverageForStep(in.minus, 0, last - 1, settings.dmi_period, settings.dmi_type, cache->minus_dm,
-                    nullptr);
-  RunAverageForStep(in.range, 0, last - 1, settings.dmi_period, settings.dmi_type,
-                    cache->true_range, nullptr);
+  if (!StateFromOutputs(settings.dmi_type, settings.dmi_period, plus, count, cache->plus_dm)) {
+    RunAverageForStep(in.plus, 0, last - 1, settings.dmi_period, settings.dmi_type, cache->plus_dm,
+                      nullptr);
+  }
+  if (!StateFromOutputs(settings.dmi_type, settings.dmi_period, minus, minus_count,
+                        cache->minus_dm)) {
+    RunAverageForStep(in.minus, 0, last - 1, settings.dmi_period, settings.dmi_type,
+                      cache->minus_dm, nullptr);
+  }
+  if (!StateFromOutputs(settings.dmi_type, settings.dmi_period, range, range_count,
+                        cache->true_range)) {
+    RunAverageForStep(in.range, 0, last - 1, settings.dmi_period, settings.dmi_type,
+                      cache->true_range, nullptr);
+  }
   return usable == count && StepReproduces(cache->plus_dm, in.plus[last], plus, count) &&
          StepReproduces(cache->minus_dm, in.minus[last], minus, count) &&
          StepReproduces(cache->true_range, in.range[last], range, count);
@@ -264,8 +300,11 @@ void RecomputeIndicators(CandleSeries& series, const SeriesIndicatorSettings& se
                                   settings.average_type, out);
     WriteAligned(series, kAverageFields[line], out, count, settings.average_places);
     if (cache != nullptr) {
-      RunAverageForStep(series.closes, 0, kLast - 1, settings.average_periods[line],
-                        settings.average_type, cache->averages[line], nullptr);
+      if (!StateFromOutputs(settings.average_type, settings.average_periods[line], out, count,
+                            cache->averages[line])) {
+        RunAverageForStep(series.closes, 0, kLast - 1, settings.average_periods[line],
+                          settings.average_type, cache->averages[line], nullptr);
+      }
       capture_ok =
           StepReproduces(cache->averages[line], series.closes[kLast], out, count) && capture_ok;
     }

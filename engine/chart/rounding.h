@@ -16,10 +16,32 @@ inline double PowerOfTen(int places) {
   return std::pow(10.0, places);
 }
 
+// floor(y), bit for bit, without a library call for the values prices and indicators take:
+// below 2^52 in magnitude a truncating conversion corrects by one for negative fractions
+// (y + 0.5 is never -0.0, so the sign of zero cannot differ). Anything else goes to floor.
+inline double FloorOf(double y) {
+  constexpr double kExactIntegers = 4503599627370496.0;  // 2^52
+  if (!(y < kExactIntegers && y > -kExactIntegers)) {
+    return std::floor(y);
+  }
+  const double truncated = static_cast<double>(static_cast<std::int64_t>(y));
+  if (truncated > y) {
+    return truncated - 1.0;
+  }
+  if (truncated == 0.0 && std::signbit(y)) {
+    return std::floor(y);  // -0.0 stays -0.0
+  }
+  return truncated;
+}
+
+// RoundToPlaces with 10^q already at hand (loops over many values).
+inline double RoundWithScale(double value, double scale) {
+  return FloorOf(value * scale + 0.5) / scale;
+}
+
 // A value stored to `places` decimals: floor(v * 10^q + 0.5) / 10^q.
 inline double RoundToPlaces(double value, int places) {
-  const double scale = PowerOfTen(places);
-  return std::floor(value * scale + 0.5) / scale;
+  return RoundWithScale(value, PowerOfTen(places));
 }
 
 // Places of the moving-average lines: the item's price decimals plus `prec_add_t`.

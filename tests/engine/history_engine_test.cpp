@@ -43,6 +43,17 @@ class ChartStore final : public StorePort {
     return stored_quantity;
   }
   void SaveOpenSets(const ItemSlot&) override {}
+  // The chart tests trade nothing: the book's rows are not kept.
+  bool SaveSet(std::int32_t, std::int32_t, const PositionSet&) override { return true; }
+  bool LogClosedSet(std::string_view, std::string_view, std::int32_t, std::int32_t, std::int32_t,
+                    const PositionSet&) override {
+    return true;
+  }
+  bool ResetSets() override { return true; }
+  std::int32_t LastTradeId() override { return 0; }
+  std::int32_t CountClosedSets(std::string_view, std::string_view, std::string_view) override {
+    return 0;
+  }
 
   StrategySettings stored_settings;
   std::int32_t stored_quantity = 0;

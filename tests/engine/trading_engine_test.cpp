@@ -48,6 +48,20 @@ class CountingStore final : public StorePort {
     ++saves;
     store_.SaveOpenSets(slot);
   }
+  bool SaveSet(std::int32_t set_number, std::int32_t trade_id, const PositionSet& set) override {
+    return store_.SaveSet(set_number, trade_id, set);
+  }
+  bool LogClosedSet(std::string_view account, std::string_view item_code, std::int32_t trade_id,
+                    std::int32_t sequence, std::int32_t set_number,
+                    const PositionSet& set) override {
+    return store_.LogClosedSet(account, item_code, trade_id, sequence, set_number, set);
+  }
+  bool ResetSets() override { return store_.ResetSets(); }
+  std::int32_t LastTradeId() override { return store_.LastTradeId(); }
+  std::int32_t CountClosedSets(std::string_view account, std::string_view from,
+                               std::string_view to) override {
+    return store_.CountClosedSets(account, from, to);
+  }
   int saves = 0;
 
  private:
@@ -317,7 +331,7 @@ TEST_F(TradingEngineTest, StoredQuantityAgainstTheBrokeragesEndsTheProgram) {
 
 TEST_F(TradingEngineTest, StoredQuantityEqualToTheBrokeragesGoesOn) {
   seed_open_quantity_ = 2;
-  RunStartup(kSideSell, 2);
+  RunStartup(kSideBuy, 2);
   EXPECT_TRUE(display_.messages.empty());
   EXPECT_EQ(engine_->control().load_phase, kLoadPhaseReady);
   EXPECT_FALSE(loop_.quit_requested());
@@ -412,7 +426,7 @@ TEST_P(PositionPhaseTest, TickChartHistoryAndPositionPhase) {
 INSTANTIATE_TEST_SUITE_P(Phases, PositionPhaseTest,
                          ::testing::Values(PhaseCase{kSideNone, 0, kPhaseFlat},
                                            PhaseCase{kSideBuy, 0, kPhaseHeldNoQuantity},
-                                           PhaseCase{kSideSell, 2, kPhaseHeld}));
+                                           PhaseCase{kSideBuy, 2, kPhaseHeld}));
 
 TEST_F(TradingEngineTest, EmptyBusinessDateTakesTheClocksDate) {
   RunStartup();
@@ -732,10 +746,11 @@ TEST_F(TradingEngineTest, PositionClosedAfterTheWindowEndShutsDown) {
   loop_.RunSeconds(1);
   ASSERT_EQ(display_.state, kStateOutsideWindow);
   ASSERT_TRUE(engine_->control().state_announced);
-  // The exits close the position.
+  // The exits close the position: the brokerage and the book hold nothing.
   engine_->slot(0).position.side = kSideNone;
   engine_->slot(0).position.quantity = 0;
   engine_->slot(0).orders.position_phase = kPhaseFlat;
+  engine_->slot(0).book.open_count = 0;
   display_.log.clear();
   loop_.RunSeconds(1);
   EXPECT_EQ(engine_->control().trading_state, kStateTradingTimeOver);
@@ -789,9 +804,10 @@ TEST_P(PendingEntryAtTheWindowEndTest, KeepsFollowingTheOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pending, PendingEntryAtTheWindowEndTest,
+                         // An entry is pending while its set is: the phase alone is no order.
                          ::testing::Values(PendingEntryCase{"PendingEntrySet", 1, kPhaseFlat},
-                                           PendingEntryCase{"EntryOrdered", 0, kPhaseEntryOrdered},
-                                           PendingEntryCase{"HeldWithZeroQuantity", 0,
+                                           PendingEntryCase{"EntryOrdered", 1, kPhaseEntryOrdered},
+                                           PendingEntryCase{"EntryAccepted", 1,
                                                             kPhaseHeldNoQuantity}),
                          [](const ::testing::TestParamInfo<PendingEntryCase>& param_info) {
                            return param_info.param.name;

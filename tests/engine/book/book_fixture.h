@@ -1,0 +1,209 @@
+#pragma once
+
+// The engine with a real trade store in a temporary folder, started and trading on NQH27
+// (tick 0.25 worth 5 dollars), with helpers that write order notices into the slot the way
+// the brokerage link does before it sends the event.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/book/trade_store.h"
+#include "engine/engine_fixture.h"
+#include "engine/item_master.h"
+#include "engine/simulated_loop.h"
+#include "engine/time_zone_guard.h"
+#include "engine/trading_engine.h"
+#include "persistence/item_list.h"
+#include "persistence/trade_database.h"
+
+namespace trevik {
+
+// 2026-12-16 09:00:00 in Seoul.
+inline constexpr std::int64_t kBookMorning = 1797379200;
+inline constexpr const char* kBookAccount = "12345678";
+inline constexpr double kFee = 2.49;  // fee_sale 249 hundredths per contract per side
+
+class BookTest : public ::testing::Test {
+ public:
+  BookTest() : zone_("Asia/Seoul"), loop_(kBookMorning) {}
+
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("trevik_book_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    home_ = root_ / "home";
+    std::filesystem::create_directories(home_ / "Log");
+    database_ = std::make_unique<CTradeDataBase>(home_, root_ / "secret.key");
+    database_->CreateCommonTables();
+    store_ = std::make_unique<TradeStore>(*database_);
+    const ItemMasterRecord records[] = {{"NQH27", "나스닥", 2, 0.25, 1, 0},
+                                        {"HSIZ6", "항셍", 0, 1.0, 1, 0}};
+    ASSERT_TRUE(WriteItemMasterFile(DefaultItemMasterPath(home_), records));
+    ASSERT_EQ(database_->OpenAccount(kBookAccount), 1);
+    ItemList list;
+    SetItemEntry(list.entries[0], "NQH27", "NQH27");
+    SetItemEntry(list.entries[1], "HSIZ6", "HSIZ6");
+    ASSERT_EQ(database_->SaveItems(list), 1);
+    ASSERT_EQ(database_->SetCurrentItem(0), 1);
+    ASSERT_EQ(database_->ResetSets(), 1);
+  }
+
+  void TearDown() override {
+    engine_.reset();
+    std::filesystem::remove_all(root_);
+  }
+
+  void Send(std::int32_t code, std::int64_t slot = -1) {
+    loop_.Send(Message{kMainWindow, kMsgTrDone, code, slot});
+  }
+
+  // Builds the engine and runs the start-up with the brokerage's position; true when the
+  // engine reached the ready phase.
+  bool Startup(std::int32_t side = kSideNone, std::int32_t quantity = 0) {
+    engine_ = std::make_unique<TradingEngine>(EngineSetup{
+        &display_, &requests_, &loop_.clock(), store_.get(), home_, DefaultItemMasterPath(home_)});
+    receiver_ = std::make_unique<EngineEventReceiver>(*engine_);
+    loop_.SetReceiver(kMainWindow, receiver_.get());
+    LoginValues login{};
+    std::strcpy(login.account_number, kBookAccount);
+    std::strcpy(login.user_id, "tester");
+    login.server_type = 1;
+    engine_->SetLogin(login);
+    Send(kEventStartup);
+    engine_->account_answer() = AccountAnswer{50'000'000.0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Send(kEventAccount);
+    ItemSlot& s = slot();
+    s.position.side = side;
+    s.position.quantity = quantity;
+    s.position.average_price = 100.0;
+    s.position.orderable_quantity = 10;
+    s.instrument.tick_value = 5.0;
+    Send(kEventPositions);
+    Send(kEventUnfilled);
+    Send(kEventOrderable);
+    return engine_->control().load_phase == kLoadPhaseReady;
+  }
+
+  // Start-up, the quote answer and start: the engine trades.
+  void Trading(std::int32_t side = kSideNone, std::int32_t quantity = 0) {
+    ASSERT_TRUE(Startup(side, quantity));
+    std::strcpy(slot().identity.business_date, "20261216");
+    slot().quote.price = 100.0;
+    std::strcpy(slot().quote.trade_date, "20261216");
+    std::strcpy(slot().quote.trade_time, "090000");
+    Send(kEventQuote, 0);
+    engine_->Start();
+    loop_.RunSeconds(1);
+    requests_.TakeAll();
+  }
+
+  ItemSlot& slot() { return engine_->slot(0); }
+  PositionSet& set(int n) { return slot().book.open_sets[n - 1]; }
+
+  // What the entry placement leaves: a set opened, its order sent and pending.
+  std::int32_t Enter(std::int32_t side, std::int32_t quantity, std::int32_t price_type = 1,
+                     double price = 0.0) {
+    slot().position.side = side;
+    const std::int32_t n = engine_->OpenPositionSet(0, side, quantity, price_type, price);
+    slot().orders.pending_entry_set = n;
+    slot().orders.position_phase = kPhaseEntryOrdered;
+    return n;
+  }
+
+  // Order report, status 11 without a fill: an order was accepted.
+  void Accept(std::int32_t order, std::int32_t side, std::int32_t quantity, double price = 0.0) {
+    OrderTracking& o = slot().orders;
+    std::snprintf(o.order_number, sizeof o.order_number, "%d", order);
+    o.order_side = side;
+    o.order_quantity = quantity;
+    o.order_price = price;
+    slot().book.order_accepted = true;
+    Send(kEventOrderAccepted, 0);
+  }
+
+  // A fill report and the balance report that follows it with the new open quantity.
+  void Fill(std::int32_t side, std::int32_t quantity, double price, std::int32_t position_after,
+            double average_after) {
+    ItemSlot& s = slot();
+    OrderTracking& o = s.orders;
+    o.fill_price = price;
+    o.fill_quantity = quantity;
+    o.fill_side = side;
+    if (side != s.position.side) {
+      const double difference = s.position.side == kSideBuy ? price - s.position.average_price
+                                                            : s.position.average_price - price;
+      s.book.notice_realized_sum += quantity * difference;
+    }
+    s.book.notice_fee_sum += s.instrument.fee_per_contract;
+    s.position.quantity = position_after;
+    s.position.average_price = position_after > 0 ? average_after : 0.0;
+    Send(kEventOrderFilled, 0);
+  }
+
+  void CancelConfirmed(std::int32_t order, std::int32_t side) {
+    std::snprintf(slot().orders.order_number, sizeof slot().orders.order_number, "%d", order);
+    slot().orders.order_side = side;
+    Send(kEventCancelConfirmed, 0);
+  }
+
+  void Rejected(std::int32_t side) {
+    slot().orders.order_side = side;
+    Send(kEventOrderRejected, 0);
+  }
+
+  void Tick(double price) {
+    ItemSlot& s = slot();
+    s.quote.price = price;
+    std::strcpy(s.quote.trade_date, "20261216");
+    std::strcpy(s.quote.trade_time, "090000");
+    Send(kEventRealQuote, 0);
+  }
+
+  bool Logged(const std::string& line) const {
+    return std::find(display_.log.begin(), display_.log.end(), line) != display_.log.end();
+  }
+  bool Posted(const PostedRequest& request) const {
+    return std::find(requests_.posted.begin(), requests_.posted.end(), request) !=
+           requests_.posted.end();
+  }
+
+  // The stored TvTrading rows as a fresh restore reads them.
+  StoredBook StoredRows(int* quantity = nullptr) {
+    StoredBook stored;
+    const int q = database_->LoadSets(stored);
+    if (quantity != nullptr) {
+      *quantity = q;
+    }
+    return stored;
+  }
+
+  std::vector<TradeRow> LoggedTrades() {
+    std::vector<TradeRow> rows(50);
+    const int count = database_->GetTrades(rows.data(), 50, kBookAccount, "00000000", "000000",
+                                           "99999999", "999999");
+    rows.resize(static_cast<std::size_t>(count));
+    return rows;
+  }
+
+  TimeZoneGuard zone_;
+  SimulatedLoop loop_;
+  std::filesystem::path root_;
+  std::filesystem::path home_;
+  RecordingDisplay display_;
+  RecordingRequests requests_;
+  std::unique_ptr<CTradeDataBase> database_;
+  std::unique_ptr<TradeStore> store_;
+  std::unique_ptr<TradingEngine> engine_;
+  std::unique_ptr<EngineEventReceiver> receiver_;
+};
+
+}  // namespace trevik

@@ -164,6 +164,25 @@ TEST_F(FtpDownloaderTest, WithoutStoredParametersNothingConnects) {
   EXPECT_FALSE(downloader_.Connect(wrong, &view_));
 }
 
+TEST_F(FtpDownloaderTest, SilentServerFailsWithinTheStallLimit) {
+  // Accepts connections (the system completes them) but never greets.
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  FtpParameters parameters = settings_.server;
+  parameters.port = ntohs(address.sin_port);
+  parameters.stall_timeout_s = 1;
+  EXPECT_FALSE(downloader_.Connect(parameters, &view_));
+  EXPECT_FALSE(downloader_.IsConnected());
+  EXPECT_FALSE(downloader_.last_error().empty());
+  close(silent);
+}
+
 TEST_F(FtpDownloaderTest, BrokenTransfersLeaveTheTargetUntouched) {
   constexpr std::size_t size = 24 * 1024 * 1024;  // more than the sockets hold at once
   const struct {

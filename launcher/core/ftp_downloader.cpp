@@ -245,6 +245,9 @@ bool FtpDownloader::OpenHandle() {
   curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &replies_);
   if (parameters_.use_tls) {
     curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    if (!parameters_.ca_file.empty()) {
+      curl_easy_setopt(easy, CURLOPT_CAINFO, parameters_.ca_file.c_str());
+    }
   }
   if (parameters_.utf8) {
     // Servers that always speak UTF-8 refuse the option; "*" lets that pass.

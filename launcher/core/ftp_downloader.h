@@ -17,6 +17,7 @@ struct FtpParameters {
   bool utf8 = true;  // remote names in UTF-8 (else in CP949)
   bool passive = true;
   bool use_tls = false;  // explicit TLS (AUTH TLS) for commands and data; required when set
+  std::string ca_file;   // certificates to check the server with; empty: the system's
   long connect_timeout_s = 15;
   long stall_timeout_s = 30;  // a transfer or a reply without a byte for this long fails
 };

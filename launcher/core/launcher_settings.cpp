@@ -19,6 +19,7 @@ constexpr Key kKeys[] = {
     {"update_port", "TREVIK_UPDATE_PORT"},
     {"update_folder", "TREVIK_UPDATE_FOLDER"},
     {"update_tls", "TREVIK_UPDATE_TLS"},
+    {"update_ca_file", "TREVIK_UPDATE_CA_FILE"},
     {"connect_timeout", "TREVIK_UPDATE_CONNECT_TIMEOUT"},
     {"stall_timeout", "TREVIK_UPDATE_STALL_TIMEOUT"},
     {"terminal_control_file", "TREVIK_TERMINAL_CONTROL_FILE"},
@@ -50,6 +51,8 @@ bool Apply(const std::string& key, const std::string& value, LauncherSettings& s
     settings.server.password = value;
   } else if (key == "update_folder") {
     settings.remote_folder = value;
+  } else if (key == "update_ca_file") {
+    settings.server.ca_file = value;
   } else if (key == "terminal_control_file") {
     settings.control_file = value;
   } else if (key == "update_port") {

@@ -44,6 +44,7 @@ TEST_F(LauncherSettingsTest, FileThenEnvironment) {
       "update_password=pa=ss word\n"
       "update_port=2121\n"
       "update_tls=1\n"
+      "update_ca_file=/etc/trevik/update-ca.pem\n"
       "stall_timeout=5\n"
       "terminal_control_file=/opt/terminal/control.ocx\n");
   LauncherSettings settings;
@@ -57,6 +58,7 @@ TEST_F(LauncherSettingsTest, FileThenEnvironment) {
   EXPECT_EQ(settings.server.password, "pa=ss word");
   EXPECT_EQ(settings.server.port, 2121);
   EXPECT_TRUE(settings.server.use_tls);
+  EXPECT_EQ(settings.server.ca_file, "/etc/trevik/update-ca.pem");
   EXPECT_EQ(settings.server.stall_timeout_s, 5);
   EXPECT_EQ(settings.remote_folder, "/updates/");
   EXPECT_EQ(settings.control_file, "/opt/terminal/control.ocx");

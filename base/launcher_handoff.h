@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace trevik {
+
+// The base names of the two programs, fixed at installation. Both lie in one folder.
+inline constexpr std::string_view kLauncherBaseName = "trevik_launcher";
+inline constexpr std::string_view kProgramBaseName = "trevik";
+
+// The first field of a program's command line: the first argument up to its first "|".
+// A start without arguments, or with an empty first field, counts as "norun".
+std::string HandoffFirstField(int argc, const char* const* argv);
+
+// The folder of the running executable (no trailing "/"); empty when it cannot be found.
+std::string ExecutableFolder();
+
+enum class HandoffAction {
+  kNormalStart,      // "norun": carry on with the program
+  kLauncherStarted,  // the new launcher was put in place and started; end at once
+  kRefused,          // the field names something else, or the waiting file is not verified
+  kFailed,           // the swap or the start of the launcher failed
+};
+
+struct HandoffResult {
+  HandoffAction action = HandoffAction::kNormalStart;
+  std::string message;  // why, for kRefused and kFailed
+};
+
+// The launcher hands over when it has downloaded its new version as
+// "<folder>/<launcher>.tmp" (with "<launcher>.tmp.sha256" and "<launcher>.tmp.sha256.sig"
+// beside it): the program started with the launcher's base name as first field puts the
+// waiting file in place with one rename, after checking it against the signed digest, and
+// starts the launcher by its full path without arguments.
+//
+// Only the launcher's own base name is accepted (nothing with "/" or ".." and no other
+// name). The waiting file keeps its mode, which the launcher set when it wrote it.
+HandoffResult RunLauncherHandoff(std::string_view first_field, const std::string& folder,
+                                 std::string_view launcher_base_name,
+                                 std::string_view public_key_hex);
+
+// For a program's main(): runs the hand-off for the program's own folder with the release
+// key built into the program. Returns -1 to carry on with a normal start, otherwise the exit
+// code to end with (0 after the launcher was started); a refusal or failure is written to
+// standard error. Defined in apps/common/launcher_handoff_entry.cpp, which the CMake
+// function trevik_launcher_handoff() adds to a program.
+int LauncherHandoffAtStart(int argc, const char* const* argv);
+
+}  // namespace trevik

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "launcher/core/ftp_downloader.h"
+
+namespace trevik {
+
+// Settings of the installation, none of them built in: the update server and the brokerage
+// terminal's control file. Read from "launcher.conf" in the home folder (lines "key=value",
+// "#" starts a comment), then overridden by the environment:
+//
+//   key                     environment                    default
+//   update_host             TREVIK_UPDATE_HOST             (none: updates fail)
+//   update_user             TREVIK_UPDATE_USER             (none)
+//   update_password         TREVIK_UPDATE_PASSWORD         (none)
+//   update_port             TREVIK_UPDATE_PORT             21
+//   update_folder           TREVIK_UPDATE_FOLDER           /www/morab/solution/
+//   update_tls              TREVIK_UPDATE_TLS              0 (1: explicit TLS, required)
+//   update_ca_file          TREVIK_UPDATE_CA_FILE          (the system's certificates)
+//   connect_timeout         TREVIK_UPDATE_CONNECT_TIMEOUT  15 seconds
+//   stall_timeout           TREVIK_UPDATE_STALL_TIMEOUT    30 seconds without a byte
+//   terminal_control_file   TREVIK_TERMINAL_CONTROL_FILE   <home>/sim/QXOpenApiW.ocx
+//
+// The password is never written anywhere by the launcher; keep the file readable only by
+// its owner.
+struct LauncherSettings {
+  FtpParameters server;
+  std::string remote_folder = "/www/morab/solution/";
+  std::string control_file;
+};
+
+inline constexpr const char* kLauncherSettingsFile = "launcher.conf";
+
+// Environment values by name; an absent name is not set.
+using EnvironmentValues = std::map<std::string, std::string>;
+
+EnvironmentValues ReadLauncherEnvironment();
+
+// Reads the settings. A missing file is fine (defaults and environment); a line that is not
+// "key=value" with a known key, or a number out of range, fails with the reason.
+bool LoadLauncherSettings(const std::string& home_folder, const EnvironmentValues& environment,
+                          LauncherSettings& settings, std::string& error_text);
+
+}  // namespace trevik

@@ -1,0 +1,100 @@
+#include "launcher/core/release_publishing.h"
+
+#include <sodium.h>
+
+#include <fstream>
+
+#include "base/release_signature.h"
+#include "base/version_marker.h"
+
+namespace trevik {
+namespace {
+
+bool WriteText(const std::string& path, const std::string& text, std::string& error_text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  file.close();
+  if (!file) {
+    error_text = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GenerateReleaseKeyPair(std::string& secret_hex, std::string& public_hex) {
+  if (sodium_init() < 0) {
+    return false;
+  }
+  unsigned char public_key[crypto_sign_PUBLICKEYBYTES];
+  unsigned char secret_key[crypto_sign_SECRETKEYBYTES];
+  if (crypto_sign_keypair(public_key, secret_key) != 0) {
+    return false;
+  }
+  public_hex = HexText(public_key, sizeof public_key);
+  secret_hex = HexText(secret_key, sizeof secret_key);
+  sodium_memzero(secret_key, sizeof secret_key);
+  return true;
+}
+
+bool SignReleaseText(const std::string& message, const std::string& secret_hex,
+                     std::string& signature_file) {
+  if (sodium_init() < 0) {
+    return false;
+  }
+  unsigned char secret_key[crypto_sign_SECRETKEYBYTES];
+  std::string_view hex = secret_hex;
+  while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) {
+    hex.remove_suffix(1);
+  }
+  if (!ParseHex(hex, secret_key, sizeof secret_key)) {
+    return false;
+  }
+  unsigned char signature[crypto_sign_BYTES];
+  crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(message.data()),
+                       message.size(), secret_key);
+  sodium_memzero(secret_key, sizeof secret_key);
+  signature_file = HexText(signature, sizeof signature) + "\n";
+  return true;
+}
+
+bool PublishProgram(const std::string& folder, const std::string& name,
+                    const std::string& secret_hex, std::string& error_text) {
+  const std::string path = folder + "/" + name;
+  std::string digest;
+  if (!Sha256OfFile(path, digest)) {
+    error_text = "cannot read " + path;
+    return false;
+  }
+  if (ReadVersionText(path).empty()) {
+    error_text = path + " carries no version marker";
+    return false;
+  }
+  const std::string digest_file = DigestFileText(digest, name);
+  std::string signature;
+  if (!SignReleaseText(digest_file, secret_hex, signature)) {
+    error_text = "the secret key is not 128 hex digits";
+    return false;
+  }
+  return WriteText(path + ".sha256", digest_file, error_text) &&
+         WriteText(path + ".sha256.sig", signature, error_text);
+}
+
+bool PublishReleaseList(const std::string& folder, const UpdateInfo& info,
+                        const std::string& secret_hex, std::string& error_text) {
+  if (!IsVersionText(info.launcher_version) || !IsVersionText(info.program_version)) {
+    error_text = "the versions must be four numbers joined by \",\"";
+    return false;
+  }
+  const std::string list = ReleaseListText(info);
+  std::string signature;
+  if (!SignReleaseText(list, secret_hex, signature)) {
+    error_text = "the secret key is not 128 hex digits";
+    return false;
+  }
+  const std::string path = folder + "/" + kReleaseListName;
+  return WriteText(path, list, error_text) && WriteText(path + ".sig", signature, error_text);
+}
+
+}  // namespace trevik

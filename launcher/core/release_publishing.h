@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "launcher/core/updater.h"
+
+namespace trevik {
+
+// The publisher's side of verified updates. The secret key never leaves the publisher's
+// machine; the public key goes into the build (TREVIK_RELEASE_PUBLIC_KEY).
+
+// A new Ed25519 key pair as hex texts (secret 128 digits, public 64 digits).
+bool GenerateReleaseKeyPair(std::string& secret_hex, std::string& public_hex);
+
+// The signature file text (128 hex digits and a line end) of a message.
+bool SignReleaseText(const std::string& message, const std::string& secret_hex,
+                     std::string& signature_file);
+
+// Writes NAME.sha256 and NAME.sha256.sig beside the program file <folder>/NAME.
+bool PublishProgram(const std::string& folder, const std::string& name,
+                    const std::string& secret_hex, std::string& error_text);
+
+// Writes release.txt and release.txt.sig into the folder.
+bool PublishReleaseList(const std::string& folder, const UpdateInfo& info,
+                        const std::string& secret_hex, std::string& error_text);
+
+}  // namespace trevik

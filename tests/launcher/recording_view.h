@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher/core/updater.h"
+
+namespace trevik::testing_support {
+
+// Keeps what the download and the update check tell the window; can act on a block.
+class RecordingView : public UpdateView {
+ public:
+  void OnDownloadProgress(const DownloadProgress& progress) override {
+    progress_.push_back(progress);
+    if (on_progress) {
+      on_progress(progress_.size());
+    }
+  }
+  void PumpEvents() override { ++pumps_; }
+  void ShowMessage(const std::string& text) override { messages_.push_back(text); }
+  void ShowUpToDate(const std::string& program_path) override { up_to_date_ = program_path; }
+
+  std::function<void(std::size_t block)> on_progress;
+  std::vector<DownloadProgress> progress_;
+  std::vector<std::string> messages_;
+  std::string up_to_date_;
+  int pumps_ = 0;
+};
+
+}  // namespace trevik::testing_support

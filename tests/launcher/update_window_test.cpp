@@ -1,0 +1,231 @@
+#include "launcher/window/update_window.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "launcher/core/launcher_messages.h"
+#include "launcher/window/launcher_flow.h"
+#include "launcher/window/text_progress_ctrl.h"
+#include "tests/launcher/release_fixture.h"
+
+namespace trevik {
+namespace {
+
+using testing_support::ReadWholeFile;
+using testing_support::WriteWholeFile;
+
+QString LabelText(const QWidget& window, const char* id) {
+  const auto* label = window.findChild<QLabel*>(id);
+  return label == nullptr ? QString("<missing %1>").arg(id) : label->text();
+}
+
+TEST(TextProgressCtrlTest, RepaintsOnlyWhenTheFilledWidthChanges) {
+  CTextProgressCtrl bar;
+  bar.SetRange(0, 100);
+  bar.resize(50, 20);
+  const struct {
+    int position;
+    int shown_position;
+    int filled_width;
+    bool repaint;
+  } steps[] = {
+      {0, 0, 0, true},  // the first position after a resize always repaints
+      {0, 0, 0, false},     {1, 1, 0, false},      {2, 2, 1, true},   {3, 3, 1, false},
+      {100, 100, 50, true}, {100, 100, 50, false}, {101, 0, 0, true},  // above the maximum: shown
+                                                                       // empty
+  };
+  for (const auto& step : steps) {
+    const int before = bar.repaint_requests();
+    bar.SetPos(step.position);
+    EXPECT_EQ(bar.GetPos(), step.shown_position) << step.position;
+    EXPECT_EQ(bar.FilledWidth(), step.filled_width) << step.position;
+    EXPECT_EQ(bar.repaint_requests() - before, step.repaint ? 1 : 0) << step.position;
+  }
+  bar.resize(60, 20);
+  int before = bar.repaint_requests();
+  bar.SetPos(0);
+  EXPECT_EQ(bar.repaint_requests() - before, 1) << "a resize forces the next position";
+
+  before = bar.repaint_requests();
+  bar.SetWindowText("trevik");
+  bar.SetWindowText("trevik");
+  EXPECT_EQ(bar.repaint_requests() - before, 1) << "only a changed text repaints";
+}
+
+TEST(TextProgressCtrlTest, TextAndColours) {
+  CTextProgressCtrl bar;
+  bar.SetRange(0, 100);
+  bar.resize(200, 24);
+  bar.SetPos(40);
+  EXPECT_EQ(bar.BarText(), "40%");
+  bar.SetWindowText("trevik");
+  EXPECT_EQ(bar.BarText(), "trevik  40%");
+  const QImage image = bar.grab().toImage();
+  const QColor highlight = bar.palette().color(QPalette::Highlight);
+  const QColor window = bar.palette().color(QPalette::Base);
+  EXPECT_EQ(image.pixelColor(2, 2), highlight) << "filled part";
+  EXPECT_EQ(image.pixelColor(78, 22), highlight);
+  EXPECT_EQ(image.pixelColor(82, 2), window) << "empty part";
+  EXPECT_EQ(image.pixelColor(197, 21), window);
+}
+
+TEST(UpdateWindowTest, ControlsCaptionAndProgressTexts) {
+  COrvoLuncherDlg window;
+  EXPECT_EQ(window.windowTitle().toStdString(), kUpdateWindowCaption);
+  EXPECT_EQ(LabelText(window, "1003").toStdString(), kFileLabelInitial);
+  EXPECT_EQ(LabelText(window, "1002").toStdString(), kProgressLabelInitial);
+  ASSERT_NE(window.findChild<CTextProgressCtrl*>("1001"), nullptr);
+  const auto* timer = window.findChild<QTimer*>("3024");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), 1000);
+  EXPECT_FALSE(timer->isActive()) << "starts when the window is shown";
+
+  DownloadProgress zero;
+  zero.name = "/opt/trevik/trevik";
+  window.OnDownloadProgress(zero);
+  EXPECT_EQ(LabelText(window, "1003"), "/opt/trevik/trevik");
+  EXPECT_EQ(LabelText(window, "1002").toStdString(), "속도 : 0KB/초 남은시간 : 0초 0/0 KB");
+  EXPECT_EQ(window.progress_bar()->GetPos(), 0);
+
+  const DownloadProgress middle =
+      ComputeProgress("/opt/trevik/trevik", 10'000'000, 3'000'000, 60'000);
+  window.OnDownloadProgress(middle);
+  EXPECT_EQ(window.progress_bar()->GetPos(), 30);
+  EXPECT_EQ(LabelText(window, "1002").toStdString(),
+            "속도 : 48KB/초 남은시간 : 2분20초 2929/9765 KB");
+
+  window.ShowUpToDate("/opt/trevik/trevik");
+  EXPECT_EQ(window.progress_bar()->GetPos(), 100);
+  EXPECT_EQ(LabelText(window, "1002").toStdString(), kUpToDateText);
+}
+
+// The update window with a real download under way, saved as a picture.
+class UpdateWindowDownloadTest : public testing_support::ReleaseFixture {};
+
+class ForwardingReceiver : public ProgressReceiver {
+ public:
+  explicit ForwardingReceiver(COrvoLuncherDlg& window) : window_(window) {}
+  void OnDownloadProgress(const DownloadProgress& progress) override {
+    window_.OnDownloadProgress(progress);
+    ++blocks_;
+  }
+  void PumpEvents() override {
+    window_.PumpEvents();
+    if (blocks_ == 40) {
+      const QString folder = TREVIK_SCREENSHOT_DIR;
+      QDir().mkpath(folder);
+      saved_ = window_.grab().save(folder + "/launcher_update_window.png");
+      shown_ = window_.findChild<QLabel*>("1002")->text();
+    }
+  }
+  void ShowMessage(const std::string&) override {}
+
+  COrvoLuncherDlg& window_;
+  int blocks_ = 0;
+  bool saved_ = false;
+  QString shown_;
+};
+
+TEST_F(UpdateWindowDownloadTest, PictureInTheMiddleOfADownload) {
+  WriteWholeFile(Remote("trevik"), std::string(100 * FtpDownloader::kBlockSize, 't'));
+  COrvoLuncherDlg window;
+  window.show();
+  ForwardingReceiver receiver(window);
+  FtpDownloader downloader;
+  std::uint32_t tick = 0;
+  downloader.SetTickSource([&tick] { return tick += 250; });  // four blocks a second
+  ASSERT_TRUE(downloader.Connect(settings_.server, &receiver));
+  ASSERT_TRUE(downloader.Download("/www/morab/solution/trevik", Installed("trevik")));
+  EXPECT_TRUE(receiver.saved_);
+  EXPECT_EQ(receiver.shown_.toStdString(), "속도 : 256KB/초 남은시간 : 15초 2560/6400 KB");
+  EXPECT_EQ(window.progress_bar()->GetPos(), 100);
+}
+
+class LauncherFlowTest : public testing_support::ReleaseFixture {
+ public:
+  int RunFlow() {
+    LauncherRun run;
+    run.settings = settings_;
+    run.settings.control_file = base_ + "/control.ocx";
+    run.folder = install_;
+    run.public_key_hex = public_;
+    run.message_sink = [this](const QString& text) { messages_.push_back(text.toStdString()); };
+    run.on_window = [this](COrvoLuncherDlg& window) {
+      window_seen_ = true;
+      (void)window;
+    };
+    return RunLauncher(run);
+  }
+
+  std::vector<std::string> messages_;
+  bool window_seen_ = false;
+};
+
+TEST_F(LauncherFlowTest, MissingTerminalEndsBeforeTheWindow) {
+  Install("1,0,0,3", "1,0,0,12");
+  EXPECT_EQ(RunFlow(), 1);
+  EXPECT_EQ(messages_, std::vector<std::string>{kTerminalMissingMessage});
+  EXPECT_FALSE(window_seen_);
+  EXPECT_FALSE(std::filesystem::exists(install_ + "/runs.log"));
+}
+
+TEST_F(LauncherFlowTest, CheckRunsOnTheTimerAndStartsTheProgram) {
+  WriteWholeFile(base_ + "/control.ocx", "");
+  Install("1,0,0,3", "1,0,0,2");
+  Publish("1,0,0,3", "1,0,0,12");
+  EXPECT_EQ(RunFlow(), 0);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(WaitForRuns(1), "program norun\n");
+}
+
+TEST_F(LauncherFlowTest, FailuresAreShownAndNothingIsStarted) {
+  WriteWholeFile(base_ + "/control.ocx", "");
+  const struct {
+    const char* what;
+    std::function<void(LauncherFlowTest&)> prepare;
+    const char* message;
+  } cases[] = {
+      {"no release list", [](LauncherFlowTest&) {}, kDownloadFailedMessage},
+      {"server down", [](LauncherFlowTest& t) { t.server_.Stop(); }, kDownloadFailedMessage},
+      {"program changed on the server",
+       [](LauncherFlowTest& t) {
+         t.Publish("1,0,0,3", "1,0,0,13");
+         std::ofstream(t.Remote("trevik"), std::ios::app) << "#\n";
+       },
+       kDownloadFailedMessage},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(install_);
+    std::filesystem::create_directories(install_);
+    std::filesystem::remove_all(remote_);
+    std::filesystem::create_directories(remote_);
+    Install("1,0,0,3", "1,0,0,12");
+    c.prepare(*this);
+    messages_.clear();
+    EXPECT_EQ(RunFlow(), 1) << c.what;
+    ASSERT_EQ(messages_.size(), 1u) << c.what;
+    EXPECT_EQ(messages_[0], c.message) << c.what;
+  }
+  EXPECT_FALSE(std::filesystem::exists(install_ + "/runs.log"));
+}
+
+TEST_F(LauncherFlowTest, ProgramThatFailsToStartIsReported) {
+  WriteWholeFile(base_ + "/control.ocx", "");
+  Install("1,0,0,3", "1,0,0,12");
+  Publish("1,0,0,3", "1,0,0,12");
+  ASSERT_EQ(chmod(Installed("trevik").c_str(), 0644), 0);  // current, but cannot be run
+  EXPECT_EQ(RunFlow(), 1);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind(kProgramStartFailedMessage, 0), 0u) << messages_[0];
+}
+
+}  // namespace
+}  // namespace trevik

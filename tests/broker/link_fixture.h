@@ -176,6 +176,50 @@ class LinkTest : public ::testing::Test {
     Flush();
   }
 
+  // Logged in, started up flat and the quote answered: the item is ready.
+  void ReadyItem() {
+    SeedStore();
+    RunStartup();
+    AnswerQuote();
+    control_.TakeCalls();
+    control_.TakeRequests();
+    main_->Take();
+  }
+
+  // Puts one open set into slot 0's book.
+  PositionSet& OpenSet(std::int32_t side, std::int32_t volume) {
+    PositionSet& set = slot0().book.open_sets[static_cast<std::size_t>(slot0().book.open_count++)];
+    set = PositionSet{};
+    set.in_type = side;
+    set.in_volume = volume;
+    set.in_pricetype = 1;
+    set.out_type = side == kSideBuy ? kSideSell : kSideBuy;
+    return set;
+  }
+
+  void Advance(std::int64_t seconds) {
+    loop_.SetTime(loop_.now() + seconds);
+    link_->CheckWaits();
+    Flush();
+  }
+
+  bool Logged(const std::string& line) const {
+    for (const std::string& entry : display_.log) {
+      if (entry == line) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::size_t CountCalls(const std::vector<std::string>& calls, const std::string& prefix) {
+    std::size_t count = 0;
+    for (const std::string& call : calls) {
+      count += call.rfind(prefix, 0) == 0 ? 1u : 0u;
+    }
+    return count;
+  }
+
   ItemSlot& slot0() { return engine_->slot(0); }
 
   TimeZoneGuard zone_;

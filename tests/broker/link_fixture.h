@@ -176,11 +176,16 @@ class LinkTest : public ::testing::Test {
     Flush();
   }
 
-  // Logged in, started up flat and the quote answered: the item is ready.
+  // Logged in, started up flat, the quote and the history answered: the item is ready.
   void ReadyItem() {
     SeedStore();
     RunStartup();
     AnswerQuote();
+    // The history page asked for comes back empty: the chart completes with nothing awaited.
+    const std::vector<ScriptedControl::Request> requests = control_.TakeRequests();
+    ASSERT_FALSE(requests.empty());
+    control_.Answer(requests.back().screen, "0", {});
+    Flush();
     control_.TakeCalls();
     control_.TakeRequests();
     main_->Take();

@@ -19,6 +19,7 @@ TEST_F(LinkTest, StartupRequestsLeaveInOrderWithTheirInputs) {
   Flush();
   control_.Connect(0, "K1");
   EXPECT_TRUE(engine_->control().logged_in);
+  EXPECT_EQ(control_.calls.size(), 1u);  // registration and the start-up request are queued too
   Flush();
   control_.Answer("3", "0", {AccountRow()});
   Flush();

@@ -69,16 +69,26 @@ double MarketGenerator::Normal() {
   return (sum - 2.0) * 1.7320508075688772;
 }
 
+double MarketGenerator::ActivityAt(std::int64_t time_ms) {
+  const std::int64_t hour_begin = FloorDiv(time_ms, 3600000) * 3600000;
+  if (hour_begin != hour_begin_ms_) {
+    hour_begin_ms_ = hour_begin;
+    hour_activity_ = SimActivity(product_, FloorDiv(hour_begin, 1000));
+    hour_sigma_ = product_.step_sigma * std::sqrt(hour_activity_);
+  }
+  return hour_activity_;
+}
+
 SimTick MarketGenerator::Next() {
   // When the next trade comes: exponential waiting time at the rate of the hour.
-  double activity = SimActivity(product_, FloorDiv(time_ms_, 1000));
+  double activity = ActivityAt(time_ms_);
   bool gap = false;
   if (activity <= 0.0) {
     gap = true;
   } else {
     const double wait = -std::log(Uniform()) / (tick_rate_ * activity);
     time_ms_ += std::max<std::int64_t>(1, static_cast<std::int64_t>(wait * 1000.0));
-    activity = SimActivity(product_, FloorDiv(time_ms_, 1000));
+    activity = ActivityAt(time_ms_);
     gap = activity <= 0.0;
   }
   if (gap) {
@@ -88,18 +98,18 @@ SimTick MarketGenerator::Next() {
       hour_start += 3600000;
     }
     time_ms_ = std::max(time_ms_, hour_start) + 1 + static_cast<std::int64_t>(Uniform() * 2000.0);
-    activity = SimActivity(product_, FloorDiv(time_ms_, 1000));
+    activity = ActivityAt(time_ms_);
     was_closed_ = true;
   }
 
-  regime_ += 0.0005 * (1.0 - regime_) + 0.01 * Normal() * std::sqrt(regime_);
+  regime_ += 0.0005 * (1.0 - regime_) + 0.01 * Normal() * regime_;
   regime_ = std::clamp(regime_, 0.3, 3.5);
   if (Uniform() < kTrendChance) {
     trend_ = 0.04 * Normal();
   }
   trend_ *= kTrendDecay;
 
-  const double sigma = product_.step_sigma * std::sqrt(activity) * regime_;
+  const double sigma = hour_sigma_ * regime_;
   double step = trend_ + kPull * (anchor_ - price_) + sigma * Normal();
   if (was_closed_) {
     step += 12.0 * product_.step_sigma * Normal();
@@ -113,7 +123,9 @@ SimTick MarketGenerator::Next() {
   SimTick tick;
   tick.time = FloorDiv(time_ms_, 1000);
   tick.price = static_cast<std::int32_t>(std::min(price_, 2.0e9));
-  tick.volume = 1 + static_cast<std::int32_t>(-std::log(Uniform()) * 2.0 * activity);
+  // Mostly single lots, more in busy hours.
+  const double u = Uniform();
+  tick.volume = 1 + static_cast<std::int32_t>(u * u * 4.0 * activity);
   return tick;
 }
 

@@ -300,21 +300,31 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
     PendingEvent event{};
     event.kind = EventKind::kReal;
     event.due = tick.time;
-    event.t1 = "R";
-    event.t2 = item.code;
-    event.t3 = Cp().quote_feed;
-    char clock[16];
-    FormatCivil(tick.time, clock);
-    std::memcpy(event.real.date, clock, 8);
+    event.item = index;
+    const std::int64_t day = FloorDiv(tick.time, kSecondsPerDay);
+    if (day != formatted_day_) {
+      char clock[16];
+      FormatCivil(day * kSecondsPerDay, clock);
+      std::memcpy(formatted_date_, clock, 8);
+      formatted_day_ = day;
+    }
+    std::memcpy(event.real.date, formatted_date_, 8);
     event.real.date[8] = '\0';
-    std::memcpy(event.real.time, clock + 8, 6);
+    const std::int64_t in_day = tick.time - day * kSecondsPerDay;
+    const std::int64_t parts[3] = {in_day / 3600, in_day / 60 % 60, in_day % 60};
+    for (std::size_t i = 0; i < 3; ++i) {
+      event.real.time[2 * i] = static_cast<char>('0' + parts[i] / 10);
+      event.real.time[2 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+    }
     event.real.time[6] = '\0';
-    const std::string price = PriceText(*item.product, tick.price);
-    std::snprintf(event.real.price, sizeof event.real.price, "%s", price.c_str());
+    WritePrice(*item.product, tick.price, event.real.price, sizeof event.real.price);
     event.real.book = false;
     if (options_.quote_book_feed) {
-      PendingEvent book = event;
-      book.t3 = Cp().book_feed;
+      PendingEvent book{};
+      book.kind = EventKind::kReal;
+      book.due = event.due;
+      book.item = index;
+      book.real = event.real;
       book.real.book = true;
       queue_.push_back(std::move(event));
       queue_.push_back(std::move(book));
@@ -446,29 +456,64 @@ void SimBrokerage::QueueEvent(PendingEvent event) {
   queue_.push_back(std::move(event));
 }
 
-void SimBrokerage::QueueMessage(std::string_view screen, std::string_view message_utf8) {
+SimBrokerage::PendingEvent SimBrokerage::TextEvent(EventKind kind) {
   PendingEvent event{};
-  event.kind = EventKind::kTrMessage;
+  event.kind = kind;
   event.due = now_;
-  event.t1 = "M" + std::to_string(next_id_++);
-  event.t2 = std::string(screen);
-  event.t5 = Cp949(message_utf8);
+  event.texts = std::make_unique<EventTexts>();
+  return event;
+}
+
+void SimBrokerage::WritePrice(const SimProduct& product, std::int32_t price_ticks, char* out,
+                              std::size_t size) const {
+  // Whole numbers only: a price of whole ticks is exact in units of its last decimal.
+  std::int64_t scale = 1;
+  for (std::int32_t i = 0; i < product.decimals; ++i) {
+    scale *= 10;
+  }
+  const std::int64_t units = std::llround(product.tick_size * static_cast<double>(scale));
+  const std::int64_t value = static_cast<std::int64_t>(price_ticks) * units;
+  char digits[32];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value / scale);
+  std::size_t length = static_cast<std::size_t>(end - digits);
+  if (error != std::errc{} || length + static_cast<std::size_t>(product.decimals) + 2 > size) {
+    out[0] = '\0';
+    return;
+  }
+  std::memcpy(out, digits, length);
+  if (product.decimals > 0) {
+    out[length++] = '.';
+    std::int64_t fraction = value % scale;
+    for (std::int32_t i = product.decimals - 1; i >= 0; --i) {
+      out[length + static_cast<std::size_t>(i)] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    length += static_cast<std::size_t>(product.decimals);
+  }
+  out[length] = '\0';
+}
+
+void SimBrokerage::QueueMessage(std::string_view screen, std::string_view message_utf8) {
+  PendingEvent event = TextEvent(EventKind::kTrMessage);
+  event.due = now_;
+  event.texts->t1 = "M" + std::to_string(next_id_++);
+  event.texts->t2 = std::string(screen);
+  event.texts->t5 = Cp949(message_utf8);
   QueueEvent(std::move(event));
 }
 
 void SimBrokerage::QueueNotice(std::string_view kind,
                                std::vector<std::pair<std::int32_t, std::string>> fields) {
-  PendingEvent event{};
-  event.kind = EventKind::kOrder;
+  PendingEvent event = TextEvent(EventKind::kOrder);
   event.due = now_ + std::max<std::int64_t>(0, faults_.delay_notices_seconds);
-  event.t1 = "N" + std::to_string(next_id_++);
-  event.t2 = std::string(kind);
+  event.texts->t1 = "N" + std::to_string(next_id_++);
+  event.texts->t2 = std::string(kind);
   for (const auto& field : fields) {
-    event.t3 += std::to_string(field.first);
-    event.t3 += ';';
+    event.texts->t3 += std::to_string(field.first);
+    event.texts->t3 += ';';
   }
-  event.notice.id = event.t1;
-  event.notice.fields = std::move(fields);
+  event.texts->notice.id = event.texts->t1;
+  event.texts->notice.fields = std::move(fields);
   QueueEvent(std::move(event));
 }
 
@@ -479,19 +524,29 @@ std::size_t SimBrokerage::DeliverEvents() {
     BrokerControlEvents* sink = nullptr;
     {
       const std::lock_guard lock(mutex_);
-      auto it = std::find_if(queue_.begin(), queue_.end(),
-                             [&](const PendingEvent& e) { return e.due <= now_; });
+      auto it = queue_.begin();
       if (it == queue_.end()) {
         break;
       }
+      if (it->due > now_) {
+        // Held back (a delayed notice): later events that are due go first.
+        it = std::find_if(queue_.begin(), queue_.end(),
+                          [&](const PendingEvent& e) { return e.due <= now_; });
+        if (it == queue_.end()) {
+          break;
+        }
+      }
       event = std::move(*it);
-      queue_.erase(it);
+      if (it == queue_.begin()) {
+        queue_.pop_front();
+      } else {
+        queue_.erase(it);
+      }
       sink = sink_;
       bool deliver = sink != nullptr;
       switch (event.kind) {
         case EventKind::kReal: {
-          const std::size_t index = ItemIndex(event.t2);
-          deliver = deliver && connected_ && index < items_.size() && items_[index].feed_on;
+          deliver = deliver && connected_ && items_[event.item].feed_on;
           if (deliver) {
             current_real_ = event.real;
           }
@@ -500,7 +555,7 @@ std::size_t SimBrokerage::DeliverEvents() {
         case EventKind::kOrder:
           deliver = deliver && connected_ && registered_;
           if (deliver) {
-            delivered_notices_.push_back(event.notice);
+            delivered_notices_.push_back(event.texts->notice);
             if (delivered_notices_.size() > kKeptNotices) {
               delivered_notices_.pop_front();
             }
@@ -519,24 +574,27 @@ std::size_t SimBrokerage::DeliverEvents() {
       }
     }
     ++raised;
+    const EventTexts* t = event.texts.get();
     switch (event.kind) {
       case EventKind::kConnect:
-        sink->OnConnectStatus(event.t1, event.number);
+        sink->OnConnectStatus(t->t1, event.number);
         break;
       case EventKind::kTrData:
-        sink->OnTrData(event.t1, event.t2, event.t3, event.t4, "", event.t5, "");
+        sink->OnTrData(t->t1, t->t2, t->t3, t->t4, "", t->t5, "");
         break;
       case EventKind::kReal:
-        sink->OnRealData(event.t1, event.t2, event.t3, "");
+        // The item codes never change once the brokerage is open.
+        sink->OnRealData("R", items_[event.item].code,
+                         event.real.book ? Cp().book_feed : Cp().quote_feed, "");
         break;
       case EventKind::kOrder:
-        sink->OnOrderEvent(event.t1, event.t2, 0, event.t3);
+        sink->OnOrderEvent(t->t1, t->t2, 0, t->t3);
         break;
       case EventKind::kTrMessage:
-        sink->OnTrMessage(event.t1, event.t2, "", "", event.t5);
+        sink->OnTrMessage(t->t1, t->t2, "", "", t->t5);
         break;
       case EventKind::kServerMessage:
-        sink->OnServerMessage(event.t1, event.t2, event.t5);
+        sink->OnServerMessage(t->t1, t->t2, t->t5);
         break;
     }
   }
@@ -548,14 +606,13 @@ std::size_t SimBrokerage::DeliverEvents() {
 std::int32_t SimBrokerage::LogIn(std::string_view, std::string_view, std::string_view,
                                  std::int32_t) {
   const std::lock_guard lock(mutex_);
-  PendingEvent event{};
-  event.kind = EventKind::kConnect;
+  PendingEvent event = TextEvent(EventKind::kConnect);
   event.due = now_;
   if (faults_.fail_login) {
     event.number = -100;
   } else {
     connected_ = true;
-    event.t1 = kSimConnectionKey;
+    event.texts->t1 = kSimConnectionKey;
     event.number = 0;
   }
   QueueEvent(std::move(event));
@@ -568,10 +625,9 @@ std::int32_t SimBrokerage::RegisterAccount(std::string_view key, std::string_vie
   if (!connected_ || key != kSimConnectionKey) {
     return -1;
   }
-  PendingEvent event{};
-  event.kind = EventKind::kConnect;
+  PendingEvent event = TextEvent(EventKind::kConnect);
   event.due = now_;
-  event.t1 = std::string(key);
+  event.texts->t1 = std::string(key);
   if (TrimBlanks(account) != options_.account) {
     event.number = -302;
     QueueEvent(std::move(event));
@@ -608,8 +664,7 @@ void SimBrokerage::LoseConnection() {
   for (ItemMarket& item : items_) {
     item.feed_on = false;
   }
-  PendingEvent event{};
-  event.kind = EventKind::kConnect;
+  PendingEvent event = TextEvent(EventKind::kConnect);
   event.due = now_;
   event.number = -1;
   QueueEvent(std::move(event));
@@ -617,22 +672,20 @@ void SimBrokerage::LoseConnection() {
 
 void SimBrokerage::RaiseStatus(std::int32_t code) {
   const std::lock_guard lock(mutex_);
-  PendingEvent event{};
-  event.kind = EventKind::kConnect;
+  PendingEvent event = TextEvent(EventKind::kConnect);
   event.due = now_;
-  event.t1 = connected_ ? kSimConnectionKey : "";
+  event.texts->t1 = connected_ ? kSimConnectionKey : "";
   event.number = code;
   QueueEvent(std::move(event));
 }
 
 void SimBrokerage::SendServerMessage(std::string_view type_utf8, std::string_view message_utf8) {
   const std::lock_guard lock(mutex_);
-  PendingEvent event{};
-  event.kind = EventKind::kServerMessage;
+  PendingEvent event = TextEvent(EventKind::kServerMessage);
   event.due = now_;
-  event.t1 = "S" + std::to_string(next_id_++);
-  event.t2 = Cp949(type_utf8);
-  event.t5 = Cp949(message_utf8);
+  event.texts->t1 = "S" + std::to_string(next_id_++);
+  event.texts->t2 = Cp949(type_utf8);
+  event.texts->t5 = Cp949(message_utf8);
   QueueEvent(std::move(event));
 }
 
@@ -658,8 +711,10 @@ std::string SimBrokerage::Input(std::string_view name_utf8) const {
   return "";
 }
 
-std::string SimBrokerage::PriceText(const SimProduct& product, double price_ticks) const {
-  return Fixed(price_ticks * product.tick_size, product.decimals);
+std::string SimBrokerage::PriceText(const SimProduct& product, std::int32_t price_ticks) const {
+  char text[32];
+  WritePrice(product, price_ticks, text, sizeof text);
+  return text;
 }
 
 std::int32_t SimBrokerage::RequestTr(std::string_view key, std::string_view request_name,
@@ -818,14 +873,13 @@ std::int32_t SimBrokerage::RequestTr(std::string_view key, std::string_view requ
     QueueMessage(screen, "[00301] 계좌번호 또는 비밀번호가 맞지 않습니다");
   }
 
-  PendingEvent event{};
-  event.kind = EventKind::kTrData;
+  PendingEvent event = TextEvent(EventKind::kTrData);
   event.due = now_;
-  event.t1 = answer.id;
-  event.t2 = std::string(screen);
-  event.t3 = answer.request_name;
-  event.t4 = answer.tr;
-  event.t5 = next_key;
+  event.texts->t1 = answer.id;
+  event.texts->t2 = std::string(screen);
+  event.texts->t3 = answer.request_name;
+  event.texts->t4 = answer.tr;
+  event.texts->t5 = next_key;
   answers_.push_back(std::move(answer));
   if (answers_.size() > kKeptAnswers) {
     answers_.pop_front();

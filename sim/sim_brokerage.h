@@ -113,17 +113,22 @@ class SimBrokerage final : public BrokerControl {
     std::vector<std::pair<std::int32_t, std::string>> fields;
   };
   enum class EventKind { kConnect, kTrData, kReal, kOrder, kTrMessage, kServerMessage };
-  struct PendingEvent {
-    EventKind kind;
-    std::int64_t due;
-    std::int32_t number;  // status code; order event kind 0/1
+  struct EventTexts {
     std::string t1;
     std::string t2;
     std::string t3;
     std::string t4;
     std::string t5;
-    RealRecord real;
     Notice notice;
+  };
+  // Live records carry their item and values inline; other events their texts.
+  struct PendingEvent {
+    EventKind kind;
+    std::int64_t due;
+    std::int32_t number;  // status code
+    std::size_t item;
+    RealRecord real;
+    std::unique_ptr<EventTexts> texts;
   };
   using Row = std::vector<std::pair<std::string, std::string>>;
   struct Answer {
@@ -152,6 +157,9 @@ class SimBrokerage final : public BrokerControl {
   void QueueNotice(std::string_view kind, std::vector<std::pair<std::int32_t, std::string>> fields);
   void QueueMessage(std::string_view screen, std::string_view message_utf8);
   void QueueEvent(PendingEvent event);
+  PendingEvent TextEvent(EventKind kind);
+  void WritePrice(const SimProduct& product, std::int32_t price_ticks, char* out,
+                  std::size_t size) const;
   std::int32_t NewOrder(std::string_view account, std::int32_t kind, std::string_view item_code,
                         std::int32_t quantity, std::string_view price, std::string_view price_type);
   std::int32_t CancelOrder(std::int32_t kind, std::string_view item_code,
@@ -160,7 +168,7 @@ class SimBrokerage final : public BrokerControl {
   std::int32_t FreeQuantity(const SimProduct& product) const;
   SimAccountFigures FiguresLocked() const;
   void Answer_(Answer& answer, std::string_view tr);
-  std::string PriceText(const SimProduct& product, double price_ticks) const;
+  std::string PriceText(const SimProduct& product, std::int32_t price_ticks) const;
   std::string Input(std::string_view name_utf8) const;
   bool SaveState(bool sync);
   bool LoadState(std::string& error);
@@ -190,6 +198,8 @@ class SimBrokerage final : public BrokerControl {
   std::deque<Notice> delivered_notices_;
   RealRecord current_real_{};
   std::uint64_t next_id_ = 1;
+  std::int64_t formatted_day_ = INT64_MIN;  // the day of formatted_date_
+  char formatted_date_[8] = {};
 };
 
 }  // namespace trevik

@@ -45,7 +45,7 @@ struct SimOptions {
 
   // The market position alone is saved at most this often (simulated seconds); every change
   // of the account, positions and orders is saved at once.
-  std::int64_t market_save_interval = 60;
+  std::int64_t market_save_interval = 300;
   // Kept for chart history.
   std::size_t history_trades = std::size_t{1} << 17;
   std::size_t history_minutes = std::size_t{1} << 15;

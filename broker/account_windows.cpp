@@ -14,7 +14,7 @@ int RequestSlot(LinkContext& context, std::int64_t wparam) {
 }
 
 std::string TrimmedItemCode(ItemSlot& slot) {
-  const std::string code(TrimBlanks(slot.identity.item_code));
+  const std::string code(TrimAnswerBlanks(slot.identity.item_code));
   std::memset(slot.identity.item_code, 0, sizeof(slot.identity.item_code));
   std::memcpy(slot.identity.item_code, code.data(),
               code.size() < kItemCodeLength ? code.size() : kItemCodeLength);
@@ -88,16 +88,16 @@ TrOutcome CQX_Migyul::HandleTrData(std::string_view text1, std::string_view,
     const int index = context_.FindSlot(code);
     if (index < 0) {
       if (starting) {
-        context_.Log("다른 종목의 잔고가 있습니다: " + std::string(TrimBlanks(code)));
+        context_.Log("다른 종목의 잔고가 있습니다: " + std::string(TrimAnswerBlanks(code)));
         context_.slot(0).position.quantity = -1;
         break;
       }
-      context_.Log("다른 종목의 잔고는 반영하지 않습니다: " + std::string(TrimBlanks(code)));
+      context_.Log("다른 종목의 잔고는 반영하지 않습니다: " + std::string(TrimAnswerBlanks(code)));
       continue;
     }
     const std::int32_t side = AnswerSide(Output(text1, text4, request_name, row, "매도매수구분"));
     if (side == kSideNone) {
-      context_.Log("잔고 매도매수구분 오류로 무시합니다: " + std::string(TrimBlanks(code)));
+      context_.Log("잔고 매도매수구분 오류로 무시합니다: " + std::string(TrimAnswerBlanks(code)));
       continue;
     }
     const std::int32_t quantity =
@@ -156,7 +156,7 @@ TrOutcome CQX_Michegyul::HandleTrData(std::string_view text1, std::string_view,
       continue;
     }
     const std::int32_t side = AnswerSide(Output(text1, text4, request_name, row, "매도매수구분"));
-    const std::string number(TrimBlanks(Output(text1, text4, request_name, row, "주문번호")));
+    const std::string number(TrimAnswerBlanks(Output(text1, text4, request_name, row, "주문번호")));
     if (side == kSideNone || number.empty()) {
       context_.Log("미체결 주문내역 오류로 무시합니다: " + number);
       continue;

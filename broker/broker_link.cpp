@@ -30,7 +30,7 @@ bool IsChartType(std::int32_t type) {
 
 // The screen number of an event: decimal digits only.
 std::int32_t ScreenNumber(std::string_view screen) {
-  const std::string_view text = TrimBlanks(screen);
+  const std::string_view text = TrimAnswerBlanks(screen);
   if (text.empty() || text.size() > 6) {
     return -1;
   }

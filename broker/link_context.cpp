@@ -15,12 +15,12 @@ int LinkContext::slots_in_use() const {
 }
 
 int LinkContext::FindSlot(std::string_view code) const {
-  const std::string_view wanted = TrimBlanks(code);
+  const std::string_view wanted = TrimAnswerBlanks(code);
   if (wanted.empty()) {
     return -1;
   }
   for (int i = 0; i < slots_in_use(); ++i) {
-    if (TrimBlanks(engine->slot(i).identity.item_code) == wanted) {
+    if (TrimAnswerBlanks(engine->slot(i).identity.item_code) == wanted) {
       return i;
     }
   }
@@ -28,7 +28,7 @@ int LinkContext::FindSlot(std::string_view code) const {
 }
 
 int LinkContext::SlotOfRequestName(std::string_view request_name) const {
-  const std::string_view name = TrimBlanks(request_name);
+  const std::string_view name = TrimAnswerBlanks(request_name);
   if (name.empty() || name.size() > 2) {
     return -1;
   }
@@ -73,7 +73,7 @@ std::string FromControl(std::string_view cp949) {
   return utf8;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
+std::string_view TrimAnswerBlanks(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && blank(text.front())) {
     text.remove_prefix(1);
@@ -85,7 +85,7 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 bool IsExactDigits(std::string_view text, std::size_t count) {
-  const std::string_view trimmed = TrimBlanks(text);
+  const std::string_view trimmed = TrimAnswerBlanks(text);
   if (trimmed.size() != count) {
     return false;
   }
@@ -98,7 +98,7 @@ bool IsExactDigits(std::string_view text, std::size_t count) {
 }
 
 std::int32_t AnswerSide(std::string_view text) {
-  const std::string_view side = TrimBlanks(text);
+  const std::string_view side = TrimAnswerBlanks(text);
   if (side == "1") {
     return kSideBuy;
   }
@@ -109,7 +109,7 @@ std::int32_t AnswerSide(std::string_view text) {
 }
 
 std::int32_t NoticeSide(std::string_view text) {
-  const std::string_view side = TrimBlanks(text);
+  const std::string_view side = TrimAnswerBlanks(text);
   if (side == "2") {
     return kSideSell;
   }

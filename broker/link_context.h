@@ -89,7 +89,7 @@ std::string ControlValue(std::string_view utf8);
 // The UTF-8 form of a text the control gave (as given when it is not CP949).
 std::string FromControl(std::string_view cp949);
 
-std::string_view TrimBlanks(std::string_view text);
+std::string_view TrimAnswerBlanks(std::string_view text);
 // Exactly `count` decimal digits once blanks are trimmed.
 bool IsExactDigits(std::string_view text, std::size_t count);
 // "1" or "2" once trimmed: the brokerage's side in answers ("1" buy) as a system side

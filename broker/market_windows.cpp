@@ -15,7 +15,7 @@ inline constexpr const char* kQuoteFeed = "해외선물시세";
 
 template <std::size_t N>
 void CopyTrimmed(std::string_view text, char (&field)[N]) {
-  const std::string_view trimmed = TrimBlanks(text);
+  const std::string_view trimmed = TrimAnswerBlanks(text);
   const std::size_t count = trimmed.size() < N - 1 ? trimmed.size() : N - 1;
   std::memcpy(field, trimmed.data(), count);
   field[count] = '\0';
@@ -27,7 +27,7 @@ std::string NextDate(std::string_view date) {
   if (!IsExactDigits(date, 8)) {
     return {};
   }
-  const std::string_view text = TrimBlanks(date);
+  const std::string_view text = TrimAnswerBlanks(date);
   const int year = LeadingInteger(text.substr(0, 4));
   const unsigned month = static_cast<unsigned>(LeadingInteger(text.substr(4, 2)));
   const unsigned day = static_cast<unsigned>(LeadingInteger(text.substr(6, 2)));
@@ -164,8 +164,8 @@ TrOutcome ChartHistoryWindow::HandleTrData(std::string_view text1, std::string_v
     if (!ReadLeadingWhole(text("거래량"), volume)) {
       volume = 0;
     }
-    const std::string trimmed_date(TrimBlanks(date));
-    const std::string trimmed_time(TrimBlanks(time));
+    const std::string trimmed_date(TrimAnswerBlanks(date));
+    const std::string trimmed_time(TrimAnswerBlanks(time));
     AppendHistoryCandle(chart, trimmed_date.c_str(), trimmed_time.c_str(), open, high, low, close,
                         volume);
   }

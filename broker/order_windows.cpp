@@ -13,7 +13,7 @@ namespace {
 
 template <std::size_t N>
 void CopyTrimmed(std::string_view text, char (&field)[N]) {
-  const std::string_view trimmed = TrimBlanks(text);
+  const std::string_view trimmed = TrimAnswerBlanks(text);
   const std::size_t count = trimmed.size() < N - 1 ? trimmed.size() : N - 1;
   std::memcpy(field, trimmed.data(), count);
   field[count] = '\0';
@@ -135,10 +135,10 @@ void CQX_Order::HandleOrderEvent(std::string_view text1, std::string_view kind, 
         notice.item_code = value;
         break;
       case kFieldOrderNumber:
-        notice.order_number = TrimBlanks(value);
+        notice.order_number = TrimAnswerBlanks(value);
         break;
       case kFieldAccount:
-        notice.account = TrimBlanks(value);
+        notice.account = TrimAnswerBlanks(value);
         notice.has_account = true;
         break;
       case kFieldSide:
@@ -202,7 +202,7 @@ void CQX_Order::HandleOrderReport(const Notice& notice) {
     return;
   }
   if (kept_account_.empty() ||
-      kept_account_ != TrimBlanks(context_.engine->login().account_number)) {
+      kept_account_ != TrimAnswerBlanks(context_.engine->login().account_number)) {
     context_.Log("다른 계좌의 주문통보는 무시합니다");
     return;
   }
@@ -261,7 +261,7 @@ void CQX_Order::HandleOrderReport(const Notice& notice) {
 void CQX_Order::HandleBalanceReport(const Notice& notice) {
   const std::string_view account = notice.has_account ? notice.account : kept_account_;
   if (kept_account_.empty() || account.empty() ||
-      account != TrimBlanks(context_.engine->login().account_number)) {
+      account != TrimAnswerBlanks(context_.engine->login().account_number)) {
     context_.Log("다른 계좌의 잔고통보는 무시합니다");
     return;
   }

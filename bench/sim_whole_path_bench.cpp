@@ -3,6 +3,7 @@
 // second and the peak resident memory of the process.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -126,7 +127,8 @@ void BM_WholePathTradingDay(benchmark::State& state) {
     };
     auto step_to = [&](std::int64_t time) {
       while (loop.now() < time && !loop.quit_requested()) {
-        sim->AdvanceTo(loop.now() + 1);
+        // The brokerage's clock follows, short of the next trade, which NextTick takes.
+        sim->AdvanceTo(std::min(loop.now() + 1, time - 1));
         loop.StepSecond();
         link.CheckWaits();
         drain();

@@ -43,15 +43,16 @@ struct SimOptions {
   double won_per_usd = 1200.0;
   double won_per_hkd = 155.0;
 
-  // The market position alone is saved at most this often (simulated seconds); every change
-  // of the account, positions and orders is saved at once.
+  // The market position alone (no account change) is saved once this many simulated seconds
+  // have passed since the last save; every change of the account, positions and orders is
+  // saved at once.
   std::int64_t market_save_interval = 300;
   // Kept for chart history.
   std::size_t history_trades = std::size_t{1} << 17;
   std::size_t history_minutes = std::size_t{1} << 15;
 };
 
-// Faults for tests; set them at any time.
+// Faults for tests; set them between calls, from the thread that drives the brokerage.
 struct SimFaults {
   std::int32_t reject_orders = 0;          // the next this many new orders are rejected
   bool reject_by_message = false;          // rejected by the "00700" message instead of status 90

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,14 +31,24 @@ using testing::WriteFileBytes;
 
 constexpr const char* kAccount = "5550-01";
 
-void EnsureGuiApplication() {
-  if (QCoreApplication::instance() == nullptr) {
+// The application the pictures need: made before the first test, destroyed after the last,
+// before the program's exit handlers run.
+class GuiApplicationEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
     static int argc = 1;
     static char name[] = "report_tests";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
+    application_ = std::make_unique<QGuiApplication>(argc, argv);
   }
-}
+  void TearDown() override { application_.reset(); }
+
+ private:
+  std::unique_ptr<QGuiApplication> application_;
+};
+
+[[maybe_unused]] ::testing::Environment* const registered =
+    ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
 
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -91,7 +102,6 @@ constexpr LoggedSet kSets[] = {
 class ReportStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureGuiApplication();
     CTradeDataBase store(Home(), temp_.path() / "key");
     ASSERT_EQ(store.CreateCommonTables(), 1);
     ASSERT_EQ(store.OpenAccount(kAccount), 1);

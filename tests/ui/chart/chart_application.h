@@ -1,18 +1,11 @@
 #pragma once
 
-#include <QApplication>
-
 namespace trevik::chart_testing {
 
-// The one application object of the test program, made by the first test that needs it.
-inline void EnsureApplication() {
-  if (QCoreApplication::instance() == nullptr) {
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-  }
-}
+// The one application object of the test program: made before the first test (or by the
+// first caller) when none exists, and destroyed after the last test, before the program's
+// exit handlers run (Qt's own globals are gone by then).
+void EnsureApplication();
 
 // A member to declare before the widgets of a fixture: the application exists before them.
 struct ApplicationFirst {

@@ -35,7 +35,12 @@ inline KnownCandle KnownCandleAt(int k) {
 // Trend candle `k` (oldest first) is filed at 2026-12-16 10:00 + k minutes ("HHMM").
 inline void MinuteTime(int k, char (&date)[9], char (&time)[9]) {
   std::snprintf(date, sizeof date, "%s", "20261216");
-  std::snprintf(time, sizeof time, "%02d%02d", 10 + k / 60, k % 60);
+  const int hour = 10 + k / 60;
+  const int minute = k % 60;
+  const char digits[5] = {static_cast<char>('0' + hour / 10 % 10),
+                          static_cast<char>('0' + hour % 10), static_cast<char>('0' + minute / 10),
+                          static_cast<char>('0' + minute % 10), '\0'};
+  std::snprintf(time, sizeof time, "%s", digits);
 }
 
 inline void FillKnownSeries(CandleSeries& series, bool with_times, int count) {

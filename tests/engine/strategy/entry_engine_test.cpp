@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "engine/book/position_book.h"
 #include "engine/book/trade_store.h"
+#include "engine/chart/trend_chart.h"
 #include "engine/engine_fixture.h"
 #include "engine/item_master.h"
 #include "engine/simulated_loop.h"
@@ -198,6 +200,37 @@ TEST_F(EntryEngineTest, ARisingBrickOpensABuySetAtTheOrderTypesPrice) {
   // The entry is pending: the next signal opens nothing.
   Tick(100.0);
   EXPECT_TRUE(OrdersSent().empty());
+}
+
+TEST_F(EntryEngineTest, TheHistoryWarmsUpTheBoardAndLiveTicksRaiseTheExtreme) {
+  settings_.in_tick_type_t = 1;  // one-minute candles
+  settings_.in_tick_t = 1;
+  Ready("NQH27", 15180.0);
+  ChartState& chart = Slot().chart;
+  // 722 minutes rising a quarter point each, newest first up to the forming 09:00 candle.
+  for (int age = 0; age <= kSeriesLength; ++age) {
+    const int minute = 9 * 60 + 24 * 60 - age;
+    char time[8];
+    std::snprintf(time, sizeof(time), "%02d%02d", (minute / 60) % 24, minute % 60);
+    const double close = 15180.0 - 0.25 * age;
+    AppendHistoryCandle(chart, age <= 540 ? "20261216" : "20261215", time, close - 0.25,
+                        close + 0.5, close - 0.5, close, 10);
+  }
+  Send(kEventMinuteHistory, 0);
+  ASSERT_EQ(chart.trend_chart_state, TrendChartState::kReady);
+  EXPECT_EQ(engine_->signals().trend_state, 1);
+  EXPECT_EQ(Slot().orders.trend_change_time, loop_.clock().EpochSeconds());
+  const double extreme = Slot().trend_extremes.high;
+  EXPECT_GT(extreme, 0.0);
+  // A live price above the extreme raises it; a lower one leaves it.
+  const double higher = extreme + 2.0;
+  ApplyPriceToFormingCandle(chart.trend, higher, "20261216", "090010");
+  Tick(higher);
+  EXPECT_DOUBLE_EQ(Slot().trend_extremes.high, higher);
+  ApplyPriceToFormingCandle(chart.trend, higher - 1.0, "20261216", "090011");
+  Tick(higher - 1.0);
+  EXPECT_DOUBLE_EQ(Slot().trend_extremes.high, higher);
+  EXPECT_EQ(engine_->signals().pull_back, 4);
 }
 
 TEST_F(EntryEngineTest, SignalEntriesHeldBackByTheirConditions) {
@@ -481,6 +514,40 @@ TEST_F(EntryEngineTest, OperatorCancelOfThePendingEntry) {
   engine_->CancelPendingEntry();
   EXPECT_TRUE(OrdersSent().empty());
   EXPECT_EQ(Slot().orders.re_entry_state, 0);
+}
+
+TEST_F(EntryEngineTest, OnlyTheCancelCheckArmsTheAddOnReEntry) {
+  struct Case {
+    const char* what;
+    bool by_operator;
+    std::int32_t re_entry_state;
+  };
+  const Case cases[] = {{"the operator's cancel", true, 0}, {"the price ran away", false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    settings_.in_order_endure_use = 1;
+    settings_.in_order_endure = 4;
+    Ready();
+    ASSERT_EQ(engine_->UserEntry(kSideBuy), UserEntryResult::kPlaced);
+    Fill(1, 100.0);
+    ASSERT_EQ(engine_->UserEntry(kSideBuy), UserEntryResult::kPlaced);
+    Accept(2);
+    if (c.by_operator) {
+      engine_->CancelPendingEntry();
+    } else {
+      Tick(101.25);  // 5 ticks above the add-on's limit at 100.00
+    }
+    ASSERT_EQ(Slot().book.open_sets[1].in_cancel, 1);
+    // The brokerage confirms the cancel of the add-on's order.
+    Slot().orders.order_side = kSideBuy;
+    std::strcpy(Slot().orders.order_number, "202");
+    Send(kEventCancelConfirmed, 0);
+    EXPECT_EQ(Slot().book.open_count, 1);
+    EXPECT_EQ(Slot().orders.liquidation_mode, 0);
+    EXPECT_EQ(Slot().orders.re_entry_state, c.re_entry_state);
+  }
 }
 
 TEST_F(EntryEngineTest, OperatorCancelBeforeTheAcceptanceGoesOutWithIt) {

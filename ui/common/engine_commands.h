@@ -19,6 +19,8 @@ class EngineCommands {
   virtual void UserEntry(std::int32_t side) = 0;
   // Clears the position book of slot 0 and its stored sets.
   virtual void ResetBook() = 0;
+  // Places the trading window again from the settings' start and end times.
+  virtual void RecomputeTradingWindow() = 0;
 };
 
 }  // namespace trevik

@@ -4,20 +4,9 @@
 #include <functional>
 #include <memory>
 
+#include "ui/panels/panel_context.h"
+
 namespace trevik {
-
-class CTradeDataBase;
-class EngineCommands;
-class Prompter;
-class TradingEngine;
-
-// What the panels of the main window are built with.
-struct PanelContext {
-  TradingEngine& engine;
-  CTradeDataBase& store;
-  EngineCommands& commands;
-  Prompter& prompter;
-};
 
 // The tab pages and the settings column of the main window, as the window drives them.
 class PanelSet {

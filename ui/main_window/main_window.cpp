@@ -29,7 +29,6 @@
 #include "ui/main_window/message_dialog.h"
 #include "ui/main_window/sounds.h"
 #include "ui/main_window/status_row.h"
-#include "ui/main_window/user_entry_check.h"
 #include "ui/run_log/run_log_panel.h"
 
 namespace trevik {
@@ -679,14 +678,8 @@ void CTolvenDlg::Stop() {
 }
 
 void CTolvenDlg::LiquidateAll() {
-  if (EngineStopped()) {
-    return;
-  }
-  const std::int32_t previous = parts_.engine.slot(0).orders.last_exit_reason;
-  parts_.engine.slot(0).orders.last_exit_reason = 2;
-  if (parts_.commands.LiquidateAll() == 0) {
-    // Nothing was sent: the last exit reason stays what the last real exit left.
-    parts_.engine.slot(0).orders.last_exit_reason = previous;
+  if (!EngineStopped()) {
+    parts_.commands.LiquidateAll();
   }
 }
 
@@ -697,18 +690,9 @@ void CTolvenDlg::CancelPendingEntry() {
 }
 
 void CTolvenDlg::UserEntry(std::int32_t side) {
-  if (EngineStopped()) {
-    return;
+  if (!EngineStopped()) {
+    parts_.commands.UserEntry(side);
   }
-  const TradingEngine& engine = parts_.engine;
-  const UserEntryRefusal refusal = CheckUserEntry(engine.slot(0), engine.settings(), side);
-  if (refusal != UserEntryRefusal::kNone) {
-    parts_.prompter.Inform(QString::fromUtf8(UserEntryRefusalText(refusal)));
-    return;
-  }
-  WriteRunLog(side == kSideBuy ? "매수 진입조건 - 사용자 대기진입"
-                               : "매도 진입조건 - 사용자 대기진입");
-  parts_.commands.UserEntry(side);
 }
 
 void CTolvenDlg::Reset() {
@@ -764,22 +748,21 @@ void CTolvenDlg::Exit(ExitVariant variant) {
     if (answer == QMessageBox::No) {
       engine.control().state_announced = true;
       engine.SetCloseWhenFlat(true);
-      LiquidateAll();
+      if (!parts_.commands.LiquidateAll()) {
+        engine.SetCloseWhenFlat(false);  // nothing could be sent: no flat notice will come
+      }
       return;  // the program ends with message 2533 once flat
     }
-    // Yes: end at once; a pending entry order is cancelled on the way out, since no message
-    // would ever come while the position is held.
-    if (engine.slot(0).orders.pending_entry_set >= 1) {
-      parts_.commands.CancelPendingEntry();
-    }
-    EndProgram();
-    return;
   }
-  if (engine_running && engine.slot(0).orders.pending_entry_set >= 1) {
+  // An entry order is out: its cancel is asked for and the program ends once it is
+  // confirmed, whether or not a position is held (the flat notice would never come while
+  // one is). Asked a second time, the program ends at once.
+  if (engine_running && engine.slot(0).orders.pending_entry_set >= 1 && !end_after_cancel_) {
+    end_after_cancel_ = true;
     engine.control().state_announced = true;
     engine.SetCloseWhenFlat(true);
-    parts_.commands.CancelPendingEntry();
-    return;  // the program ends with message 2533
+    parts_.commands.EndAfterEntryCancel();
+    return;
   }
   EndProgram();
 }

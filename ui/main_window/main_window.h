@@ -171,6 +171,7 @@ class CTolvenDlg : public QDialog, public MessageReceiver, public PanelHost {
   std::int32_t current_item_index_ = 0;
   QString peer_title_;
   bool program_ended_ = false;
+  bool end_after_cancel_ = false;
   bool status_dirty_ = false;
   int status_slot_ = 0;
 

@@ -98,9 +98,8 @@ PeerChannel::ListenResult PeerChannel::Listen(const QString& title) {
   if (path.isEmpty()) {
     return ListenResult::kFailed;
   }
-  if (server_.listen(path)) {
-    return ListenResult::kListening;
-  }
+  // Listening with access options replaces whatever file is there, so a live listener is
+  // looked for first.
   if (IsListening(title)) {
     return ListenResult::kInUse;
   }

@@ -17,6 +17,12 @@ struct PeerMessage {
   QString text;
 };
 
+}  // namespace trevik
+
+Q_DECLARE_METATYPE(trevik::PeerMessage)
+
+namespace trevik {
+
 // One line on the wire: "<code>|<wparam>|<text>"; false for anything else.
 QByteArray EncodePeerMessage(const PeerMessage& message);
 bool DecodePeerMessage(const QByteArray& line, PeerMessage& message);

@@ -51,6 +51,7 @@ CLoginDialog::CLoginDialog(CTradeDataBase& store, LoginValues& values, Prompter&
   setWindowTitle(QString::fromUtf8(kLoginTitle));
   setFixedSize(Du(661), Du(203));
   BuildControls();
+  peer_timer_.setParent(this);
   peer_timer_.setObjectName(QString::number(kTimerPeerConfirm));
   peer_timer_.setSingleShot(true);
   connect(&peer_timer_, &QTimer::timeout, this, [this] { done(kLoginConfirmed); });

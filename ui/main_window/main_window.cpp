@@ -122,6 +122,7 @@ CTolvenDlg::CTolvenDlg(MainWindowParts parts, QWidget* parent)
   status_timer_.setSingleShot(true);
   status_timer_.setInterval(kStatusRefreshMs);
   connect(&status_timer_, &QTimer::timeout, this, &CTolvenDlg::FlushStatusRow);
+  reserve_timer_.setParent(this);
   reserve_timer_.setObjectName(QString::number(kTimerReserveRestart));
   connect(&reserve_timer_, &QTimer::timeout, this, &CTolvenDlg::ReserveRestartTimerFired);
   // Always on top from the start.

@@ -11,6 +11,7 @@
 
 #include "panel_fixture.h"
 #include "ui/dialogs/root_confirm_dlg.h"
+#include "ui/panels/settings_panel.h"
 
 namespace trevik {
 namespace {
@@ -206,6 +207,19 @@ TEST_F(StrategyDialogTest, AnEmptyMasterSettingUnlocksNothing) {
   dialog_->EnterAdministratorMode();
   EXPECT_EQ(dialog_->admin_state(), kAdminNone);
   EXPECT_TRUE(Locked());
+}
+
+TEST_F(StrategyDialogTest, AnOpenDialogFollowsSettingsRewrittenElsewhere) {
+  StartUp();
+  Open();
+  QWidget column;
+  CSettingsPanel panel(Context(), &column);
+  QObject::connect(&panel, &CSettingsPanel::SettingsReloaded, dialog_.get(),
+                   &CStrategyDialog::ReloadFromEngine);
+  Control<QLineEdit>(1100)->setText("55");
+  ASSERT_EQ(database_->UpdateSetting("in_tick", 31), 1);
+  panel.ReloadSettings();
+  EXPECT_EQ(Control<QLineEdit>(1100)->text(), "31");
 }
 
 TEST_F(StrategyDialogTest, Screenshot) {

@@ -176,12 +176,7 @@ void CLoginDialog::BuildControls() {
       label->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
     }
     label->setGeometry(DuRect(232, y, 415, 11));
-    y += line.id == 1110 || line.id == 1203 ? 15 : 12;
-    if (line.id == 1203) {
-      y -= 15;  // the warning text follows on the same line
-      label->setGeometry(DuRect(232, y, 40, 11));
-      y -= 0;
-    }
+    y += line.id == 1110 ? 16 : 12;
   }
   consent_ = new QCheckBox(this);
   SetControlId(consent_, 1234);

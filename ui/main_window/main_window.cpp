@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QUrl>
+#include <algorithm>
 
 #include "engine/trading_engine.h"
 #include "engine/trading_states.h"
@@ -202,6 +203,7 @@ void CTolvenDlg::BuildControls() {
   for (QLabel* label : {company, system}) {
     label->setFont(title_font);
     label->setStyleSheet(QStringLiteral("color: rgb(240,30,15);"));
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
   }
   MakeLabel(w, 1163, QStringLiteral("v 1.0.0"), DuRect(476, 21, 25, 8));
   sound_off_box_ = new QCheckBox(QStringLiteral("Sound Off"), w);
@@ -241,6 +243,7 @@ void CTolvenDlg::BuildControls() {
   status_list_->setRowHeight(0, status_list_->verticalHeader()->defaultSectionSize() + 10);
   status_list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   status_list_->setShowGrid(true);
+  status_list_->setWordWrap(false);
   status_list_->setItemDelegateForColumn(2, new TrendPictureDelegate(status_list_));
   status_list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 

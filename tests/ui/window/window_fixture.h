@@ -28,8 +28,9 @@ namespace trevik::window_test {
 
 // One application for the whole test program, with a private runtime folder for sockets.
 inline void EnsureApplication() {
-  static std::unique_ptr<QApplication> app;
-  if (app) {
+  // Never destroyed: widgets of other tests' statics may outlive any order of teardown.
+  static QApplication* app = nullptr;
+  if (app != nullptr) {
     return;
   }
   char pattern[] = "/tmp/trevik-ui-runtime-XXXXXX";
@@ -42,7 +43,7 @@ inline void EnsureApplication() {
   static int argc = 1;
   static char name[] = "ui_tests";
   static char* argv[] = {name, nullptr};
-  app = std::make_unique<QApplication>(argc, argv);
+  app = new QApplication(argc, argv);
 }
 
 // A temporary folder removed at the end of the test.

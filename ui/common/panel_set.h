@@ -21,6 +21,7 @@ class PanelSet {
   virtual void RefreshQuote(int slot) = 0;
   virtual void RefreshChart(int slot) = 0;
   virtual void RefreshEntryExitPanel(int slot) = 0;
+  virtual void RefreshTradeHistory() = 0;
   // The settings column: filled from the engine's settings (called once they are loaded),
   // applied on "적용"/F12, reloaded on a notice that the stored settings changed.
   virtual void FillSettingsPanel() = 0;

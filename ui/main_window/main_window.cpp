@@ -545,7 +545,9 @@ void CTolvenDlg::LiquidateNewestSet() {
 }
 
 void CTolvenDlg::RequestTradeHistoryRefresh() {
-  RefreshAccountPanel(0);
+  if (panels_) {
+    panels_->RefreshTradeHistory();
+  }
 }
 
 void CTolvenDlg::RequestAccountRowsRefresh() {

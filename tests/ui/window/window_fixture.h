@@ -134,6 +134,7 @@ class RecordingPanels final : public PanelSet {
   void RefreshQuote(int) override { calls_.push_back("RefreshQuote"); }
   void RefreshChart(int) override { calls_.push_back("RefreshChart"); }
   void RefreshEntryExitPanel(int) override { calls_.push_back("RefreshEntryExitPanel"); }
+  void RefreshTradeHistory() override { calls_.push_back("RefreshTradeHistory"); }
   void FillSettingsPanel() override { calls_.push_back("FillSettingsPanel"); }
   void ApplySettings() override { calls_.push_back("ApplySettings"); }
   void ReloadSettings() override { calls_.push_back("ReloadSettings"); }

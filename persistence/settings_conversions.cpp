@@ -1,5 +1,7 @@
 #include "persistence/settings_conversions.h"
 
+#include <cstdint>
+
 #include "base/formatting.h"
 #include "base/leading_number.h"
 
@@ -19,6 +21,19 @@ std::string ShowWon(std::int32_t won) {
 
 std::int32_t ReadWon(std::string_view text) {
   return SaturateToInt32(static_cast<std::int64_t>(LeadingInteger(text)) * kWonPerEditUnit);
+}
+
+bool ReadWonChecked(std::string_view text, std::int32_t& won) {
+  std::int64_t typed = 0;
+  if (!ReadLeadingWhole(text, typed)) {
+    return false;
+  }
+  constexpr std::int64_t kLimit = INT32_MAX / kWonPerEditUnit;
+  if (typed > kLimit || typed < -kLimit) {
+    return false;
+  }
+  won = static_cast<std::int32_t>(typed * kWonPerEditUnit);
+  return true;
 }
 
 std::string ShowFee(std::int32_t hundredths) {

@@ -19,6 +19,9 @@ std::int32_t ReadInteger(std::string_view text);
 inline constexpr std::int32_t kWonPerEditUnit = 10000;
 std::string ShowWon(std::int32_t won);
 std::int32_t ReadWon(std::string_view text);
+// The same reading for an editor that must not store a clipped amount: false, with won
+// untouched, when the typed value times 10,000 lies outside the 32-bit range.
+bool ReadWonChecked(std::string_view text, std::int32_t& won);
 
 // Fee keys (fee_org, fee_sale) hold hundredths of a dollar: shown as value * 0.01 with
 // "%.2f" and read as the typed leading real * 100 truncated toward zero ("1.15" reads as 114,

@@ -1,0 +1,169 @@
+#include "ui/app/trevik_app.h"
+
+#include <QApplication>
+#include <QFont>
+#include <cstdio>
+#include <filesystem>
+
+#include "base/home_folder.h"
+#include "engine/book/trade_store.h"
+#include "engine/trading_engine.h"
+#include "persistence/trade_database.h"
+#include "ui/app/command_line.h"
+#include "ui/app/installation_settings.h"
+#include "ui/app/instance_count.h"
+#include "ui/app/peer_channel.h"
+#include "ui/app/qt_clock.h"
+#include "ui/app/qt_message_loop.h"
+#include "ui/common/engine_commands.h"
+#include "ui/common/prompter.h"
+#include "ui/login/login_dialog.h"
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/sounds.h"
+#include "ui/main_window/window_display.h"
+
+namespace trevik {
+namespace {
+
+constexpr const char* kDuplicateMessage =
+    "매매프로그램을 중복실행할 수 없습니다.\n기존에 수행중인 프로그램을 종료하신 후 다시 "
+    "실행해주세요.";
+
+std::filesystem::path ProgramFolder() {
+  return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
+}
+
+int SendSettingsChanged(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const bool sent = PeerChannel::Send(QString::fromUtf8(kMainWindowTitle),
+                                      PeerMessage{kMsgSettingsChanged, 0, QString()});
+  if (!sent) {
+    std::fputs("trevik: no running trevik of this user to tell\n", stderr);
+  }
+  return sent ? 0 : 1;
+}
+
+// Another trading program of this user runs: its window answers under either title.
+bool OtherProgramRunning() {
+  return PeerChannel::IsListening(QString::fromUtf8(kRunningProgramTitle)) ||
+         PeerChannel::IsListening(QString::fromUtf8(kMainWindowTitle));
+}
+
+}  // namespace
+
+int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  const CommandLine command = ParseCommandLine(arguments);
+  switch (command.action) {
+    case CommandLine::Action::kBadOption:
+      std::fputs("usage: trevik [--home DIR] [norun | LAUNCHER_NAME] | --settings-changed\n",
+                 stderr);
+      return 2;
+    case CommandLine::Action::kSettingsChanged:
+      return SendSettingsChanged(argc, argv);
+    case CommandLine::Action::kRefused:
+      std::fputs("trevik: the hand-off names no program beside this one; nothing done\n", stderr);
+      return 2;
+    default:
+      break;
+  }
+
+  QApplication app(argc, argv);
+  QFont font(QStringLiteral("NanumGothic"));
+  font.setPointSize(9);
+  QApplication::setFont(font);
+  if (command.action == CommandLine::Action::kHandoff) {
+    // The launcher's new version replaces it; no login, no window, no engine start-up.
+    PerformHandoff(ProgramFolder(), command.program_name);
+    return 0;
+  }
+
+  // Folders, store, engine, instance count, main window.
+  const std::string home = ResolveHomeFolder(command.home_option, ReadHomeEnvironment());
+  std::string error;
+  if (home.empty() || !CreateHomeFolders(HomeFoldersOf(home), error)) {
+    std::fprintf(stderr, "trevik: cannot prepare the home folder: %s\n", error.c_str());
+    return 1;
+  }
+  const std::filesystem::path home_path(home);
+  EnsureSoundFiles(home_path / "Sounds");
+  const InstallationSettings installation = ReadInstallationSettings(home_path);
+  auto database = std::make_unique<CTradeDataBase>(home_path);
+  database->CreateCommonTables();
+  TradeStore store(*database);
+
+  QtMessageLoop loop;
+  CTolvenDlg* window_for_quit = nullptr;
+  QtClock clock(loop, [&window_for_quit] {
+    if (window_for_quit != nullptr) {
+      window_for_quit->EndProgram();
+    }
+  });
+  WindowDisplay display(loop);
+  std::unique_ptr<LiveLink> link = wiring.link(loop);
+  auto engine = std::make_unique<TradingEngine>(
+      EngineSetup{&display, &link->requests(), &clock, &store, home_path, {}});
+  link->Attach(*engine, loop);
+  InstanceCount instances;
+  instances.value = 1;
+
+  MessageBoxPrompter prompter(nullptr);
+  SoundPlayer sounds(home_path / "Sounds");
+  PeerChannel peers;
+  int exit_code = 0;
+  {
+    CTolvenDlg window(MainWindowParts{
+        *engine, *database, link->commands(), prompter, sounds, clock, home_path, instances, &peers,
+        QString::fromStdString(installation.user_guide_address), wiring.panels});
+    prompter.set_parent(&window);
+    window_for_quit = &window;
+    display.Attach(&window);
+    loop.SetReceiver(kMainWindow, &window);
+
+    LoginValues login{};
+    PeerChannel login_channel;
+    CLoginDialog dialog(*database, login, prompter, instances, OtherProgramRunning);
+    QObject::connect(&login_channel, &PeerChannel::Received, &dialog,
+                     [&dialog](const PeerMessage& message) {
+                       if (message.code == kMsgPeerReply) {
+                         dialog.ReceivePeerReply(message.text);
+                       }
+                     });
+    login_channel.Listen(QString::fromUtf8(kLoginTitle));
+    const int result = dialog.exec();
+    login_channel.Close();
+    bool run = result == kLoginConfirmed;
+    if (result == kLoginDuplicate) {
+      prompter.Inform(QString::fromUtf8(kDuplicateMessage));
+    }
+    // Our own channel: a second program finds this one even when both passed the login.
+    if (run &&
+        peers.Listen(QString::fromUtf8(kMainWindowTitle)) == PeerChannel::ListenResult::kInUse) {
+      prompter.Inform(QString::fromUtf8(kDuplicateMessage));
+      run = false;
+    }
+    if (run) {
+      QObject::connect(&peers, &PeerChannel::Received, &window,
+                       [&window](const PeerMessage& message) {
+                         window.ReceivePeer(message.code, message.wparam, message.text);
+                       });
+      window.setWindowTitle(QString::fromUtf8(kMainWindowTitle));
+      window.show();
+      link->LogIn(login);
+      QObject::connect(&window, &CTolvenDlg::ProgramEnded, &app, &QCoreApplication::quit,
+                       Qt::QueuedConnection);
+      exit_code = app.exec();
+    }
+    // Every way out shuts the engine down before it goes; a second call does nothing.
+    engine->Shutdown();
+    loop.SetReceiver(kMainWindow, nullptr);
+    display.Attach(nullptr);
+    window_for_quit = nullptr;
+  }
+  engine.reset();
+  link.reset();
+  database->CloseAll();
+  return exit_code;
+}
+
+}  // namespace trevik

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/login_values.h"
+#include "engine/messages.h"
+#include "engine/ports.h"
+#include "ui/common/panel_set.h"
+
+namespace trevik {
+
+class EngineCommands;
+class TradingEngine;
+
+// How the brokerage side is put together for a live run: the request port the engine posts
+// to (the request thread), the engine commands, and the brokerage login once the operator
+// confirmed the login dialog. Set up once the engine exists.
+class LiveLink {
+ public:
+  virtual ~LiveLink() = default;
+  virtual RequestPort& requests() = 0;
+  // Called once the engine exists; `loop` is the message layer of the window.
+  virtual void Attach(TradingEngine& engine, MessagePoster& loop) = 0;
+  virtual EngineCommands& commands() = 0;
+  // The brokerage control's log-in with the values the login dialog left.
+  virtual void LogIn(const LoginValues& login) = 0;
+};
+
+struct AppWiring {
+  // Made after the message layer exists, before the engine.
+  std::function<std::unique_ptr<LiveLink>(MessagePoster& loop)> link;
+  PanelFactory panels;
+};
+
+// The trading program: start-up in order (folders, store, engine, instance count, main
+// window with its login), the run, and the teardown. Returns the process exit code.
+int RunTrevik(int argc, char** argv, const AppWiring& wiring);
+
+}  // namespace trevik

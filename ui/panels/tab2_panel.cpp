@@ -1,0 +1,219 @@
+#include "ui/panels/tab2_panel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ui/panels/account_row.h"
+#include "ui/panels/dialog_units.h"
+#include "ui/panels/engine_view.h"
+#include "ui/panels/panel_widgets.h"
+
+namespace trevik {
+
+namespace {
+
+const QColor kBlack(Qt::black);
+const QColor kGrey(77, 77, 77);
+
+QString Mark(std::int32_t result) {
+  return result > 0 ? QStringLiteral("O") : QStringLiteral("X");
+}
+
+// HH:MM:SS of an HHMMSS time (an HHMM time of the history shows seconds 00).
+QString ClockText(const char* time) {
+  char digits[7] = {'0', '0', '0', '0', '0', '0', '\0'};
+  const std::size_t length = std::min<std::size_t>(std::strlen(time), 6);
+  std::memcpy(digits, time, length);
+  return QStringLiteral("%1:%2:%3")
+      .arg(QString::fromLatin1(digits, 2), QString::fromLatin1(digits + 2, 2),
+           QString::fromLatin1(digits + 4, 2));
+}
+
+// A candle differs from the one listed last by its time, close or first line; the key is
+// updated when it does.
+bool IsNewCandle(const Candle& candle, double (&key)[3]) {
+  double time = 0.0;
+  for (const char* c = candle.time; *c != '\0'; ++c) {
+    time = time * 10.0 + static_cast<double>(*c - '0');
+  }
+  const double now[3] = {time, candle.close, candle.sign_line};
+  if (std::equal(std::begin(now), std::end(now), std::begin(key))) {
+    return false;
+  }
+  std::copy(std::begin(now), std::end(now), std::begin(key));
+  return true;
+}
+
+QColor DirectionColour(const QString& direction) {
+  const int value = direction.toInt();
+  if (value > 0) {
+    return colours::kRise;
+  }
+  if (value < 0) {
+    return colours::kFall;
+  }
+  return kBlack;
+}
+
+}  // namespace
+
+CTab2Panel::CTab2Panel(const PanelContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+  setObjectName(QStringLiteral("136"));
+  ApplyDialogFont(this);
+  setFixedSize(DluX(472), DluY(331));
+  setAutoFillBackground(true);
+  QPalette background = palette();
+  background.setColor(QPalette::Window, colours::kPanelBackground);
+  setPalette(background);
+
+  AddLabel(this, QStringLiteral("[ 계좌현황 ]"), 11, 7);
+  account_list_ = AddList(this, 1202, 7, 20, 458, 30);
+  AddLabel(this, QStringLiteral("[ 진입조건 현황 ]"), 11, 61);
+  entry_list_ = AddList(this, 1200, 7, 74, 458, 29);
+  AddLabel(this, QStringLiteral("[ 청산조건 현황 ]"), 11, 113);
+  exit_list_ = AddList(this, 1201, 7, 126, 458, 40);
+  AddLabel(this, QStringLiteral("[ 추세 보조지표 현황 ]"), 11, 177);
+  trend_list_ = AddList(this, 1175, 7, 190, 223, 133);
+  AddLabel(this, QStringLiteral("[ 매매 보조지표 현황 ]"), 246, 177);
+  line_list_ = AddList(this, 1169, 242, 190, 223, 133);
+
+  BuildAccountColumns(account_list_);
+
+  for (const char* title :
+       {"매매시간", "진입대기", "최소손실", "단타조건", "스윙조건", "추세조건"}) {
+    entry_list_->AddColumn(QString::fromUtf8(title), 70);
+  }
+  entry_list_->SetColourRule([](int, int column, const QString&, CellColours& colours) {
+    colours.text = column >= 4 ? kGrey : kBlack;
+  });
+
+  exit_list_->AddColumn(QStringLiteral("일손실초과"), 68);
+  exit_list_->AddColumn(QStringLiteral("일수익초과"), 68);
+  for (const char* title :
+       {"임의손절", "최대익절", "평균익절", "개별익절", "패턴익절", "패턴청산", "단타청산",
+        "스윙청산", "추세손절", "자동익절", "리드선교차", "D마크교차", "수익확보", "로스컷"}) {
+    exit_list_->AddColumn(QString::fromUtf8(title), 60);
+  }
+
+  trend_list_->AddColumn(QStringLiteral("시각"), 55);
+  for (const char* title : {"리드선", "진행선", "중심선", "추세선", "D마크", "DM+", "DM-"}) {
+    trend_list_->AddColumn(QString::fromUtf8(title), 68);
+  }
+  trend_list_->AddColumn(QString(), 0);
+  trend_list_->SetColourRule([](int, int column, const QString&, CellColours& colours) {
+    static const QColor kByColumn[4] = {colours::kRowYellow, colours::kRowBlue, colours::kRowPink,
+                                        colours::kRowGold};
+    colours.text = kBlack;
+    colours.background = column == 0 ? QColor(Qt::white) : kByColumn[(column - 1) % 4];
+  });
+
+  line_list_->AddColumn(QStringLiteral("시각"), 55);
+  for (const char* title : {"X선", "Y선", "Z선", "트레빅"}) {
+    line_list_->AddColumn(QString::fromUtf8(title), 68);
+  }
+  for (int hidden = 0; hidden < 4; ++hidden) {
+    line_list_->AddColumn(QString(), 0);
+  }
+  line_list_->SetColourRule([this](int row, int column, const QString&, CellColours& colours) {
+    static const QColor kByColumn[3] = {colours::kRowYellow, colours::kRowBlue, colours::kRowPink};
+    if (column >= 1 && column <= 3) {
+      colours.background = kByColumn[column - 1];
+      colours.text = DirectionColour(line_list_->CellText(row, column + 4));
+    } else if (column == 4) {
+      const int direction = line_list_->CellText(row, 8).toInt();
+      if (direction != 0) {
+        colours.text = Qt::white;
+        colours.background = direction > 0 ? colours::kRise : colours::kFall;
+      }
+    }
+  });
+
+  for (CTvListCtrl* list : {entry_list_, exit_list_, trend_list_, line_list_}) {
+    list->SetRowCap(kRowCap);
+  }
+}
+
+void CTab2Panel::ResetDisplays() {
+  for (CTvListCtrl* list : {entry_list_, exit_list_, trend_list_, line_list_}) {
+    list->DeleteAllItems();
+  }
+  std::fill(std::begin(listed_candle_key_), std::end(listed_candle_key_), 0.0);
+  std::fill(std::begin(listed_brick_key_), std::end(listed_brick_key_), 0.0);
+}
+
+void CTab2Panel::RefreshAccountRows() {
+  FillAccountRow(account_list_, context_.engine);
+}
+
+void CTab2Panel::RefreshEntryStatus() {
+  const auto results = EntryConditionResults(context_.engine);
+  entry_list_->InsertTopRow();
+  for (int column = 0; column < kEntryMarkCount; ++column) {
+    entry_list_->SetCellText(0, column, Mark(results[static_cast<std::size_t>(column)]));
+  }
+}
+
+void CTab2Panel::RefreshExitStatus() {
+  const auto results = ExitConditionResults(context_.engine);
+  exit_list_->InsertTopRow();
+  for (int column = 0; column < kExitMarkCount; ++column) {
+    exit_list_->SetCellText(0, column, Mark(results[static_cast<std::size_t>(column)]));
+  }
+}
+
+void CTab2Panel::RefreshIndicators() {
+  const Candle& candle = CompletedTrendCandle(context_.engine);
+  if (!IsNewCandle(candle, listed_candle_key_)) {
+    return;
+  }
+  AddIndicatorRow(candle);
+}
+
+void CTab2Panel::RefreshLines() {
+  const Candle& brick = Brick(context_.engine, 0);
+  if (!IsNewCandle(brick, listed_brick_key_)) {
+    return;
+  }
+  AddLineRow(brick);
+}
+
+void CTab2Panel::AddIndicatorRow(const Candle& candle) {
+  if (candle.close == 0.0) {
+    return;
+  }
+  const TradingEngine& engine = context_.engine;
+  const int decimals = PriceDecimals(engine);
+  const int line_decimals = decimals + engine.settings().prec_add_t;
+  const int sub_decimals = std::max(decimals, 2) + engine.settings().prec_add_sub;
+  trend_list_->InsertTopRow();
+  trend_list_->SetCellText(0, 0, ClockText(candle.time));
+  const double lines[4] = {candle.sign_line, candle.base_line, candle.signal_line,
+                           candle.trend_line};
+  for (int i = 0; i < 4; ++i) {
+    trend_list_->SetCellText(0, 1 + i, FixD(lines[i], line_decimals, true));
+  }
+  const double subs[3] = {candle.macd, candle.plus_di, candle.minus_di};
+  for (int i = 0; i < 3; ++i) {
+    trend_list_->SetCellText(0, 5 + i, FixD(subs[i], sub_decimals, true));
+  }
+}
+
+void CTab2Panel::AddLineRow(const Candle& brick) {
+  if (brick.close == 0.0) {
+    return;
+  }
+  const int decimals = PriceDecimals(context_.engine);
+  line_list_->InsertTopRow();
+  line_list_->SetCellText(0, 0, ClockText(brick.time));
+  line_list_->SetCellText(0, 1, FixD(brick.sign_line, decimals, true));
+  line_list_->SetCellText(0, 2, FixD(brick.base_line, decimals, true));
+  line_list_->SetCellText(0, 3, FixD(brick.signal_line, decimals, true));
+  line_list_->SetCellText(0, 4, FixD(brick.close, decimals, true));
+  line_list_->SetCellText(0, 5, QString::number(brick.line_direction[kSignLineIndex]));
+  line_list_->SetCellText(0, 6, QString::number(brick.line_direction[kBaseLineIndex]));
+  line_list_->SetCellText(0, 7, QString::number(brick.line_direction[kSignalLineIndex]));
+  line_list_->SetCellText(0, 8, QString::number(brick.direction));
+}
+
+}  // namespace trevik

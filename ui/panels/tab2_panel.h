@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+#include "ui/panels/panel_context.h"
+
+namespace trevik {
+
+class CTvListCtrl;
+struct Candle;
+
+// The second tab, "지표현황": the account row, the entry and exit conditions as "O"/"X" marks
+// of each evaluation, the trend indicators of each completed candle and the base-chart lines
+// of each brick, newest on top. It computes nothing.
+class CTab2Panel : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Rows kept per growing list: an evaluation can add a row on every tick, and only the
+  // newest rows are in view, so the oldest go once a list holds this many.
+  static constexpr int kRowCap = 500;
+
+  explicit CTab2Panel(const PanelContext& context, QWidget* parent = nullptr);
+
+  void RefreshAccountRows();  // list 1202
+  void RefreshEntryStatus();  // a row on top of list 1200
+  void RefreshExitStatus();   // a row on top of list 1201
+  void RefreshIndicators();   // a row on top of list 1175 for the newest completed trend candle
+  void RefreshLines();        // a row on top of list 1169 for the newest brick
+  // Before a start-up: every list but the account row is emptied.
+  void ResetDisplays();
+
+  // A row for a given candle or brick (the refreshes above use the engine's newest).
+  void AddIndicatorRow(const Candle& candle);
+  void AddLineRow(const Candle& brick);
+
+ private:
+  PanelContext context_;
+  CTvListCtrl* account_list_;
+  CTvListCtrl* entry_list_;
+  CTvListCtrl* exit_list_;
+  CTvListCtrl* trend_list_;
+  CTvListCtrl* line_list_;
+  // The last candle and brick listed, so a refresh without a new one adds no row.
+  double listed_candle_key_[3] = {};
+  double listed_brick_key_[3] = {};
+};
+
+}  // namespace trevik

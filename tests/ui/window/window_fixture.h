@@ -30,7 +30,7 @@ namespace trevik::window_test {
 inline void EnsureApplication() {
   // Never destroyed: widgets of other tests' statics may outlive any order of teardown.
   static QApplication* app = nullptr;
-  if (app != nullptr) {
+  if (app != nullptr || QCoreApplication::instance() != nullptr) {
     return;
   }
   char pattern[] = "/tmp/trevik-ui-runtime-XXXXXX";

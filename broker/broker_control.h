@@ -30,9 +30,8 @@ class BrokerControlEvents {
   virtual void OnOrderEvent(std::string_view text1, std::string_view kind, std::int32_t ignored,
                             std::string_view field_list) = 0;
   // 263: a message about a request. Text 2 is the screen number, 5 the message.
-  virtual void OnTrMessage(std::string_view text1, std::string_view screen,
-                           std::string_view text3, std::string_view text4,
-                           std::string_view message) = 0;
+  virtual void OnTrMessage(std::string_view text1, std::string_view screen, std::string_view text3,
+                           std::string_view text4, std::string_view message) = 0;
   // 267: a message of the server. Text 2 is the type, 3 the message.
   virtual void OnServerMessage(std::string_view text1, std::string_view type,
                                std::string_view message) = 0;

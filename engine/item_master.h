@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,7 +27,8 @@ namespace trevik {
 // that begins at byte 108, minus 1.
 inline constexpr std::size_t kItemMasterRecordSize = 256;
 
-// Where the simulated terminal keeps its item master file inside the home folder.
+// Where the simulated terminal keeps its item master file inside the home folder (the
+// simulated brokerage writes it there; sim/item_master_writer.h).
 std::filesystem::path DefaultItemMasterPath(const std::filesystem::path& home);
 
 // What one record says about an item.
@@ -56,23 +56,5 @@ ItemMasterResult FindItemMasterEntry(std::string_view contents, std::string_view
 // Takes a found entry into the slot: constants, found flag, currency "USD" and the fee per
 // contract per side of `fee_sale` × 0.01 dollars.
 void ApplyItemMaster(const ItemMasterEntry& entry, std::int32_t fee_sale, ItemSlot& slot);
-
-// One record to write (for the simulated terminal and for tests).
-struct ItemMasterRecord {
-  std::string code;                 // at most 15 characters
-  std::string name_utf8;            // cut to 47 CP949 bytes
-  std::int32_t price_decimals;      // 0..8
-  double tick_unit;                 // written with up to 11 characters
-  std::int32_t tick_multiplier;     // 0..999999999
-  std::int32_t price_display_code;  // 0..9999
-};
-
-// The 256 bytes of one record; false (and `out` untouched) when a value does not fit.
-bool FormatItemMasterRecord(const ItemMasterRecord& record, std::string& out);
-
-// Writes the records as a whole file, replacing it; false when a record does not fit or the
-// file cannot be written.
-bool WriteItemMasterFile(const std::filesystem::path& file,
-                         std::span<const ItemMasterRecord> records);
 
 }  // namespace trevik

@@ -48,6 +48,10 @@ class RequestPort {
   virtual void PostRequest(std::int32_t window, std::int64_t wparam, std::int64_t lparam) = 0;
   // Message 2527 to request window 8 (quote feed) or 14 (order notices).
   virtual void StopRealTime(std::int32_t window) = 0;
+  // ---- brokerage link: shutdown ----
+  // Drops the order and cancel requests that have not left yet (each is logged), so that no
+  // order leaves after the book was saved at shutdown.
+  virtual void DropUnsentOrders() {}
   // Ends the request side at shutdown: no request is sent after this returns, and it returns
   // after a bounded wait.
   virtual void Close() = 0;

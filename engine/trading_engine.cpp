@@ -516,6 +516,8 @@ void TradingEngine::BeginShutdown() {
   clock_.StopSecondTimer();
   requests_.StopRealTime(kRequestQuote);
   requests_.StopRealTime(kRequestOrder);
+  // ---- brokerage link: orders not yet sent are dropped before the book is saved ----
+  requests_.DropUnsentOrders();
   FreeChartWork(0);
   if (slots_[0].book.lists_created) {
     SaveOpenSets(0);

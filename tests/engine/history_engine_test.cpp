@@ -18,6 +18,7 @@
 #include "engine/chart/trend_chart.h"
 #include "engine_fixture.h"
 #include "time_zone_guard.h"
+#include "sim/item_master_writer.h"
 
 namespace trevik {
 namespace {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "file_text.h"
+#include "sim/item_master_writer.h"
 
 namespace trevik {
 namespace {

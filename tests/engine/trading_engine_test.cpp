@@ -21,6 +21,7 @@
 #include "base/text_encoding.h"
 #include "persistence/trade_database.h"
 #include "time_zone_guard.h"
+#include "sim/item_master_writer.h"
 
 namespace trevik {
 namespace {

@@ -1,0 +1,182 @@
+// One trading day of generated trades through the whole path in simulated time: simulated
+// brokerage -> request handlers of the link -> engine -> book -> store. Reports trades per
+// second and the peak resident memory of the process.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "broker/broker_link.h"
+#include "engine/book/trade_store.h"
+#include "engine/item_master.h"
+#include "engine/login_values.h"
+#include "engine/simulated_loop.h"
+#include "engine/trading_engine.h"
+#include "persistence/item_list.h"
+#include "persistence/settings_store.h"
+#include "persistence/strategy_settings.h"
+#include "persistence/trade_database.h"
+#include "sim/civil_time.h"
+#include "sim/sim_brokerage.h"
+
+namespace trevik {
+namespace {
+
+// The window of a program without a window: counts what it is asked to show.
+class CountingDisplay final : public DisplayPort {
+ public:
+  void WriteRunLog(std::string_view) override { ++log_lines; }
+  void RefreshStatusRow(int) override {}
+  void SetTradingState(std::int32_t code) override { state_ = code; }
+  std::int32_t GetTradingState() const override { return state_; }
+  void EnableTradingButtons(bool) override {}
+  void ShowMessage(std::string_view) override { ++messages; }
+  void PlaySoundCode(int) override {}
+  void ResetDisplays() override {}
+  void ShowClock() override {}
+  void ShowAccountNumber() override {}
+  void RefreshAccountPanel(int) override {}
+  void RefreshQuote(int) override {}
+  void RefreshChart(int) override {}
+  void RefreshSettingsDisplay() override {}
+  void RefreshEntryExitPanel(int) override {}
+  void ClearManualStopLoss() override {}
+  void PostExitWhenFlat() override {}
+  void PostDayGoalReached() override {}
+  void StartReserveRestartTimer(std::int32_t) override {}
+
+  std::int64_t log_lines = 0;
+  std::int64_t messages = 0;
+
+ private:
+  std::int32_t state_ = 1;
+};
+
+constexpr std::int64_t kTrades = 1000000;
+
+void BM_WholePathTradingDay(benchmark::State& state) {
+  // The engine works in local time; with the clock of UTC the simulated brokerage's civil
+  // seconds are the engine's epoch seconds.
+  ::setenv("TZ", "UTC0", 1);
+  ::tzset();
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("trevik_whole_path_" + std::to_string(::getpid()));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(root);
+    const std::filesystem::path home = root / "home";
+    std::filesystem::create_directories(home / "Log");
+    SimOptions options;
+    options.home = home;
+    options.item_codes = {"NQZ20"};
+    options.seed = 7;
+    options.start_clock = "20201201073000";
+    options.history_days = 8;
+    options.tick_rate = 22.0;  // about a million trades from 07:30 to the end of the day's session
+    std::string error;
+    std::unique_ptr<SimBrokerage> sim = SimBrokerage::Open(options, error);
+    if (!sim) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    std::int64_t start = 0;
+    CivilSecondsOf(options.start_clock, start);
+    SimulatedLoop loop(start);
+    CountingDisplay display;
+    CTradeDataBase database(home, root / "secret.key");
+    database.CreateCommonTables();
+    database.OpenAccount(kSimDemoAccount);
+    StrategySettings settings;
+    SaveIndicatorSettings(database, settings);
+    SaveStrategySettings(database, settings);
+    ItemList list;
+    SetItemEntry(list.entries[0], "NQZ20", "NQZ20");
+    database.SaveItems(list);
+    database.SetCurrentItem(0);
+    TradeStore store(database);
+    BrokerLink link(
+        BrokerLinkSetup{sim.get(), &display, &loop.clock(), &loop, TrThreadForm::kQueued});
+    TradingEngine engine(
+        EngineSetup{&display, &link, &loop.clock(), &store, home, DefaultItemMasterPath(home)});
+    link.Attach(engine);
+    EngineEventReceiver receiver(engine);
+    loop.SetReceiver(kMainWindow, &receiver);
+    loop.SetReceiver(kLinkTarget, &link);
+    LoginValues login{};
+    std::strcpy(login.user_id, "bench");
+    std::strcpy(login.account_number, kSimDemoAccount);
+    std::strcpy(login.account_password, kSimDemoPassword);
+    login.server_type = 1;
+
+    auto drain = [&] {
+      for (int round = 0; round < 1000; ++round) {
+        if (sim->DeliverEvents() == 0 && loop.RunPending() == 0) {
+          return;
+        }
+      }
+    };
+    auto step_to = [&](std::int64_t time) {
+      while (loop.now() < time && !loop.quit_requested()) {
+        // The brokerage's clock follows, short of the next trade, which NextTick takes.
+        sim->AdvanceTo(std::min(loop.now() + 1, time - 1));
+        loop.StepSecond();
+        link.CheckWaits();
+        drain();
+      }
+    };
+    link.LogIn(login);
+    drain();
+    step_to(start + 120);  // start-up and history
+    engine.Start();
+    drain();
+    if (engine.control().load_phase != kLoadPhaseReady) {
+      state.SkipWithError("the start-up did not finish");
+      return;
+    }
+
+    state.ResumeTiming();
+    std::int64_t trades = 0;
+    while (trades < kTrades && !loop.quit_requested()) {
+      std::int64_t next = 0;
+      if (!CivilSecondsOf(sim->NextTickClock(), next)) {
+        break;
+      }
+      step_to(next);
+      if (!sim->NextTick()) {
+        break;
+      }
+      drain();
+      ++trades;
+    }
+    state.PauseTiming();
+    engine.Shutdown();
+    drain();
+    state.counters["trades"] = static_cast<double>(trades);
+    state.counters["trades_per_second"] =
+        benchmark::Counter(static_cast<double>(trades), benchmark::Counter::kIsRate);
+    state.counters["log_lines"] = static_cast<double>(display.log_lines);
+    state.counters["position"] = static_cast<double>(sim->SignedPosition("NQZ20"));
+    state.SetLabel("simulated until " + sim->ClockText());
+    state.ResumeTiming();
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_WholePathTradingDay)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace trevik
+
+BENCHMARK_MAIN();

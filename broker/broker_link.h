@@ -1,0 +1,155 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "broker/broker_control.h"
+#include "broker/link_context.h"
+#include "broker/tr_thread.h"
+#include "broker/tr_window.h"
+#include "engine/login_values.h"
+#include "engine/messages.h"
+#include "engine/ports.h"
+
+namespace trevik {
+
+class CQX_Order;
+
+// Loop target of the link's own messages (queued control calls, failed calls, the wait check).
+inline constexpr std::int32_t kLinkTarget = 30;
+inline constexpr std::uint32_t kMsgLinkCallFailed = 2601;
+// Posted once a second by the host: the bounded waits are checked.
+inline constexpr std::uint32_t kMsgLinkCheckWaits = 2602;
+
+enum class TrThreadForm { kWorker, kQueued };
+
+struct BrokerLinkSetup {
+  BrokerControl* control;
+  DisplayPort* display;  // message boxes
+  ClockPort* clock;      // the time of the waits; Quit ends the program
+  MessagePoster* loop;   // the engine's loop: message 2526 is sent into it
+  TrThreadForm thread_form;
+  // How long an answer or an order notice is waited for, and how often a request is asked
+  // again before it is given up.
+  std::int32_t answer_wait_seconds = 15;
+  std::int32_t max_reasks = 2;
+  std::int32_t order_wait_seconds = 15;
+};
+
+// The brokerage link: the request windows, the request thread and the control's events. It is
+// the engine's request port; the control's events arrive here on the engine's thread.
+class BrokerLink final : public BrokerControlEvents,
+                         public RequestPort,
+                         public MessageReceiver,
+                         private OrderHooks {
+ public:
+  explicit BrokerLink(const BrokerLinkSetup& setup);
+  ~BrokerLink() override;
+  BrokerLink(const BrokerLink&) = delete;
+  BrokerLink& operator=(const BrokerLink&) = delete;
+
+  // The engine whose records the windows read and write; set before LogIn.
+  void Attach(TradingEngine& engine);
+  // Sends the log-in; the values are handed to the engine when the connection is made.
+  void LogIn(const LoginValues& login);
+
+  // RequestPort.
+  void PostRequest(std::int32_t window, std::int64_t wparam, std::int64_t lparam) override;
+  void StopRealTime(std::int32_t window) override;
+  void DropUnsentOrders() override;
+  void Close() override;
+
+  // BrokerControlEvents.
+  void OnConnectStatus(std::string_view key, std::int32_t status) override;
+  void OnTrData(std::string_view text1, std::string_view screen, std::string_view request_name,
+                std::string_view text4, std::string_view text5, std::string_view continuation_key,
+                std::string_view text7) override;
+  void OnRealData(std::string_view text1, std::string_view item_code, std::string_view feed_name,
+                  std::string_view text4) override;
+  void OnOrderEvent(std::string_view text1, std::string_view kind, std::int32_t ignored,
+                    std::string_view field_list) override;
+  void OnTrMessage(std::string_view text1, std::string_view screen, std::string_view text3,
+                   std::string_view text4, std::string_view message) override;
+  void OnServerMessage(std::string_view text1, std::string_view type,
+                       std::string_view message) override;
+
+  // Messages to kLinkTarget.
+  void Receive(const Message& message) override;
+
+  // Asks again for answers that are overdue, gives up after the re-asks, and settles orders
+  // that got no notice. Called once a second.
+  void CheckWaits();
+
+  // The window of a request type; none for other numbers or once the engine shuts down.
+  CTrWnd* FindWindow(std::int32_t type);
+  const LinkSlotState& slot_state(int slot) const { return context_.slots[slot]; }
+  const std::string& connection_key() const { return key_; }
+  // The start-up stopped on an unanswered request or an unknown working order.
+  bool startup_stopped() const { return startup_stopped_; }
+  bool login_failed() const { return login_failed_; }
+  std::size_t queued_calls() const { return thread_->queued(); }
+
+ private:
+  struct RequestWait {
+    std::int32_t pending = 0;
+    std::int64_t since = 0;
+    std::int32_t reasks = 0;
+    ControlCall call;
+  };
+  struct OrderInFlight {
+    std::int32_t set_number = 0;
+    std::int32_t side = 0;
+    std::int32_t quantity = 0;
+    std::int32_t quantity_before = 0;
+    std::int64_t since = 0;
+    bool settling = false;
+    bool unfilled_answered = false;
+    bool positions_answered = false;
+  };
+  struct CancelInFlight {
+    bool active = false;
+    std::int32_t set_number = 0;
+  };
+
+  static int WaitIndex(std::int32_t type);
+  RequestWait* WaitOf(std::int32_t type, int slot);
+  bool Routing() const;
+  void Execute(const ControlCall& call);
+  void HandleFailedCalls();
+  void GiveUp(std::int32_t type, int slot);
+  void StopStartup(std::string_view reason, std::string_view message);
+  void CheckWorkingOrdersAtStartup();
+  void SettleOrders(std::int32_t answered_type, int slot);
+  void RejectOrderInFlight(int slot, std::int32_t event);
+  void RefuseCancel(int slot);
+  static bool IsRejectionMessage(std::string_view message);
+
+  // OrderHooks.
+  void OrderNoticeArrived(int slot, std::int32_t status) override;
+  void AskPositions() override;
+
+  LinkContext context_;
+  BrokerLinkSetup setup_;
+  LoginValues login_{};
+  std::string key_;
+  bool connected_ = false;
+  bool closed_ = false;
+  bool startup_stopped_ = false;
+  bool login_failed_ = false;
+  std::unique_ptr<CTrWnd> windows_[18];
+  CQX_Order* order_window_ = nullptr;
+  std::unique_ptr<CTrThread> thread_;
+  QueuedTrThread* queued_thread_ = nullptr;
+  std::array<std::array<RequestWait, kItemSlotCount>, 7> waits_{};
+  std::deque<OrderInFlight> orders_[kItemSlotCount];
+  CancelInFlight cancels_[kItemSlotCount];
+  std::mutex failed_mutex_;
+  std::vector<ControlCall> failed_calls_;
+};
+
+}  // namespace trevik

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace trevik {
+
+// Replaces the file with `contents` at once: written to a temporary file beside it and
+// renamed over it, so a reader (or a program started after a kill) finds the old contents
+// or the new ones, never a part. `sync` also flushes the data to the disk before the rename.
+// Creates the folder when missing. False when anything fails (the old file is left).
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents, bool sync);
+
+// The whole file; false when it cannot be read.
+bool ReadWholeFileText(const std::filesystem::path& file, std::string& contents);
+
+}  // namespace trevik

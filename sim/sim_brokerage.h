@@ -1,0 +1,205 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "broker/broker_control.h"
+#include "sim/chart_history.h"
+#include "sim/market_generator.h"
+#include "sim/products.h"
+#include "sim/sim_account.h"
+#include "sim/sim_options.h"
+#include "sim/tick.h"
+
+namespace trevik {
+
+// The simulated brokerage: it stands where the brokerage's control stands and speaks its
+// language (methods, events, TR codes, Korean field names, order-notice fields, status codes).
+//
+// It runs only when called: control methods never raise an event inside the call, they
+// queue it; DeliverEvents raises the queued events on the caller's thread; NextTick and
+// AdvanceTo move the simulated market on. There are no threads, no sleeping and no wall
+// clock inside; one mutex lets a request thread call the control while the engine's thread
+// drives the market. Every change of the account, positions and working orders is saved
+// under the home folder at once, so a brokerage opened again over the same folder is as it
+// was left.
+class SimBrokerage final : public BrokerControl {
+ public:
+  // Null with a one-line reason when the options cannot be used (unknown item, a tick file
+  // that cannot be read or is malformed, a home folder that cannot be written, a damaged
+  // state file).
+  static std::unique_ptr<SimBrokerage> Open(const SimOptions& options, std::string& error);
+  ~SimBrokerage() override;
+  SimBrokerage(const SimBrokerage&) = delete;
+  SimBrokerage& operator=(const SimBrokerage&) = delete;
+
+  // The control.
+  void SetEventSink(BrokerControlEvents* sink) override;
+  std::int32_t LogIn(std::string_view user_id, std::string_view password,
+                     std::string_view certificate_password, std::int32_t server) override;
+  std::int32_t RegisterAccount(std::string_view key, std::string_view account,
+                               std::string_view password) override;
+  std::int32_t SetInput(std::string_view key, std::string_view field_name,
+                        std::string_view value) override;
+  std::int32_t RequestTr(std::string_view key, std::string_view request_name,
+                         std::string_view tr_code, std::string_view continuation_key,
+                         std::string_view screen) override;
+  std::int32_t GetRowCount(std::string_view text1, std::string_view text4,
+                           std::string_view text3) override;
+  std::string GetOutput(std::string_view text1, std::string_view text4, std::string_view text3,
+                        std::int32_t row, std::string_view field_name) override;
+  std::string GetRealField(std::string_view text1, std::string_view feed_name,
+                           std::int32_t field) override;
+  std::string GetOrderField(std::string_view text1, std::int32_t field) override;
+  std::int32_t PlaceOrder(std::string_view key, std::string_view request_name,
+                          std::string_view screen, std::string_view account, std::int32_t kind,
+                          std::string_view item_code, std::int32_t quantity, std::string_view price,
+                          std::string_view stop_price, std::string_view price_type,
+                          std::string_view cancel_order_number,
+                          std::string_view account_again) override;
+  std::int32_t ReleaseScreen(std::string_view key, std::string_view screen) override;
+
+  // Driving.
+  // Raises every queued event that is due, in order; returns how many were raised.
+  std::size_t DeliverEvents();
+  // The next trade of the main item (the replayed one, else the first served item): the
+  // clock moves to its time and the other items' trades up to then are processed too. False
+  // when the tick file is used up.
+  bool NextTick();
+  // Processes every trade up to and including that civil second; never goes back.
+  void AdvanceTo(std::int64_t civil_seconds);
+  bool AdvanceTo(std::string_view clock14);  // false when the text is not a clock
+  std::int64_t Now() const;
+  std::string ClockText() const;
+  // The time of the main item's next trade ("" when the tick file is used up).
+  std::string NextTickClock() const;
+  bool AtEnd() const;
+  std::size_t QueuedEvents() const;
+
+  // Faults.
+  SimFaults& faults() { return faults_; }
+  void LoseConnection();  // status -1; nothing flows until the next LogIn
+  void RaiseStatus(std::int32_t code);
+  void SendServerMessage(std::string_view type_utf8, std::string_view message_utf8);
+
+  // The brokerage's own record.
+  std::int32_t SignedPosition(std::string_view item_code) const;
+  SimPosition PositionOf(std::string_view item_code) const;
+  SimAccountFigures Figures() const;
+  std::vector<SimOrder> WorkingOrders() const;
+  double LastPrice(std::string_view item_code) const;  // 0 when the item has no trade yet
+  std::string MainItem() const;
+
+  // Writes the state file now; false when it cannot be written.
+  bool Flush();
+
+ private:
+  struct ItemMarket;
+  struct RealRecord {
+    char date[9];
+    char time[7];
+    char price[24];
+    bool book;
+  };
+  struct Notice {
+    std::string id;
+    std::vector<std::pair<std::int32_t, std::string>> fields;
+  };
+  enum class EventKind { kConnect, kTrData, kReal, kOrder, kTrMessage, kServerMessage };
+  struct EventTexts {
+    std::string t1;
+    std::string t2;
+    std::string t3;
+    std::string t4;
+    std::string t5;
+    Notice notice;
+  };
+  // Live records carry their item and values inline; other events their texts.
+  struct PendingEvent {
+    EventKind kind;
+    std::int64_t due;
+    std::int32_t number;  // status code
+    std::size_t item;
+    RealRecord real;
+    std::unique_ptr<EventTexts> texts;
+  };
+  using Row = std::vector<std::pair<std::string, std::string>>;
+  struct Answer {
+    std::string id;
+    std::string tr;
+    std::string request_name;
+    std::vector<Row> rows;
+  };
+
+  SimBrokerage(const SimOptions& options, std::vector<std::string> codes,
+               std::vector<SimTick> replay);
+
+  bool Start(std::string& error);
+  std::string Identity() const;
+  std::size_t ItemIndex(std::string_view code) const;  // npos when not served
+  void Activate(std::size_t item, std::uint64_t exact_count, bool exact);
+  bool Peek(std::size_t item);
+  void Consume(std::size_t item, bool live);
+  void AdvanceLocked(std::int64_t civil_seconds);
+  void AfterClockMoved();
+  void MatchOrders(std::size_t item);
+  void Fill(SimOrder& order, std::int32_t quantity, std::int32_t price_ticks);
+  void QueueOrderReport(const SimOrder& order, std::string_view status, std::int32_t fill_qty,
+                        std::int32_t fill_price);
+  void QueueBalanceReport(const SimPosition& position, const SimProduct& product);
+  void QueueNotice(std::string_view kind, std::vector<std::pair<std::int32_t, std::string>> fields);
+  void QueueMessage(std::string_view screen, std::string_view message_utf8);
+  void QueueEvent(PendingEvent event);
+  PendingEvent TextEvent(EventKind kind);
+  void WritePrice(const SimProduct& product, std::int32_t price_ticks, char* out,
+                  std::size_t size) const;
+  std::int32_t NewOrder(std::string_view account, std::int32_t kind, std::string_view item_code,
+                        std::int32_t quantity, std::string_view price, std::string_view price_type);
+  std::int32_t CancelOrder(std::int32_t kind, std::string_view item_code,
+                           std::string_view order_number);
+  void Reject(SimOrder order, bool by_message, bool accept_first);
+  std::int32_t FreeQuantity(const SimProduct& product) const;
+  SimAccountFigures FiguresLocked() const;
+  void Answer_(Answer& answer, std::string_view tr);
+  std::string PriceText(const SimProduct& product, std::int32_t price_ticks) const;
+  std::string Input(std::string_view name_utf8) const;
+  bool SaveState(bool sync);
+  bool LoadState(std::string& error);
+  std::int64_t BusinessDay(std::int64_t civil_seconds) const;
+
+  SimOptions options_;
+  SimMoneyRules rules_;
+  SimFaults faults_;
+  mutable std::mutex mutex_;
+  BrokerControlEvents* sink_ = nullptr;
+
+  std::vector<ItemMarket> items_;
+  std::size_t main_item_ = 0;
+  std::vector<SimTick> replay_;
+  std::int64_t origin_ = 0;
+  std::int64_t now_ = 0;
+  std::int64_t last_saved_ = 0;
+  bool state_dirty_ = false;
+
+  SimAccount account_;
+
+  bool connected_ = false;
+  bool registered_ = false;
+  std::vector<std::pair<std::string, std::string>> inputs_;
+  std::deque<PendingEvent> queue_;
+  std::deque<Answer> answers_;
+  std::deque<Notice> delivered_notices_;
+  RealRecord current_real_{};
+  std::uint64_t next_id_ = 1;
+  std::int64_t formatted_day_ = INT64_MIN;  // the day of formatted_date_
+  char formatted_date_[8] = {};
+};
+
+}  // namespace trevik

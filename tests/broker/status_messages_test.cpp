@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "broker/status_codes.h"
+#include "link_fixture.h"
+
+namespace trevik {
+namespace {
+
+TEST(StatusCodeTest, MessagesOfTheCodes) {
+  const std::pair<std::int32_t, const char*> cases[] = {
+      {-1, "미접속상태입니다"},
+      {-2, "로그인 요청중입니다"},
+      {-3, "접속중입니다"},
+      {-100, "로그인 실패하였습니다"},
+      {-101, "서버 접속 실패하였습니다"},
+      {-102, "버전처리 실패"},
+      {-103, "Tr Code가 존재하지 않습니다"},
+      {-104, "해외OpenAPI 미신청"},
+      {-200, "조회 과부하"},
+      {-201, "주문 과부하"},
+      {-202, "조회입력값(명칭/누락) 오류"},
+      {-300, "주문입력값 오류"},
+      {-301, "계좌비밀번호 미입력"},
+      {-302, "허용되지 않은 계좌번호"},
+      {-303, "경고 주문수량 200개 초과"},
+      {-304, "경고 주문수량 400개 초과"},
+      {5, "정의 안된 에러가 발생하였습니다[5]"},
+      {-150, "정의 안된 에러가 발생하였습니다[-150]"},
+      {-305, "정의 안된 에러가 발생하였습니다[-305]"},
+  };
+  for (const auto& [code, message] : cases) {
+    EXPECT_EQ(StatusMessage(code), message) << code;
+  }
+}
+
+TEST_F(LinkTest, StatusCodesShowTheirMessageAndOnlyLoginFailureEnds) {
+  link_->LogIn(login_);
+  Flush();
+  for (const std::int32_t code : {-1, 5, -150, -305}) {
+    control_.Connect(code);
+    EXPECT_EQ(display_.messages.back(), StatusMessage(code));
+    EXPECT_FALSE(loop_.quit_requested()) << code;
+  }
+  EXPECT_FALSE(engine_->control().logged_in);
+  control_.Connect(-100);
+  EXPECT_EQ(display_.messages.back(), "로그인 실패하였습니다");
+  EXPECT_TRUE(loop_.quit_requested());
+  EXPECT_TRUE(link_->login_failed());
+}
+
+TEST_F(LinkTest, ServerMessageBox) {
+  control_.Connect(-1);
+  link_->OnServerMessage("t", ScriptedControl::Cp949("공지"), ScriptedControl::Cp949("점검 예정"));
+  EXPECT_EQ(display_.messages.back(), "Type[공지] Message[점검 예정]");
+}
+
+// "00700" counts only at the start of an order-screen message; event 19 comes before the box.
+TEST_F(LinkTest, RejectionMessageOnTheOrderScreen) {
+  struct Case {
+    const char* screen;
+    const char* message;
+    bool rejection;
+  };
+  const Case cases[] = {
+      {"14", "[00700] 주문이 거부되었습니다", true},   {"14", "  00700 주문거부", true},
+      {"14", "주문번호 100700 처리되었습니다", false}, {"14", "정상처리 [00700]", false},
+      {"8", "[00700] 주문이 거부되었습니다", false},
+  };
+  for (const Case& c : cases) {
+    std::size_t events_at_box = 99;
+    display_.on_message = [&] { events_at_box = main_->events.size(); };
+    control_.TrMessage(c.screen, c.message);
+    const Events events = main_->Take();
+    EXPECT_EQ(display_.messages.back(), c.message);
+    if (c.rejection) {
+      EXPECT_EQ(events, (Events{{kEventOrderError, 0}})) << c.message;
+      EXPECT_EQ(events_at_box, 1u) << c.message;
+    } else {
+      EXPECT_TRUE(events.empty()) << c.screen << " " << c.message;
+    }
+  }
+}
+
+TEST_F(LinkTest, RefusedCancelClearsTheCancelFlagAndLiquidationMode) {
+  ReadyItem();
+  PositionSet& set = OpenSet(kSideBuy, 1);
+  set.in_id = 4001;
+  set.in_cancel = 1;
+  slot0().orders.liquidation_mode = 3;
+  link_->PostRequest(kRequestCancel, 0, 1);
+  Flush();
+  control_.TrMessage("17", "취소할 수 없는 주문입니다");
+  EXPECT_EQ(set.in_cancel, 0);
+  EXPECT_EQ(slot0().orders.liquidation_mode, 0);
+  EXPECT_EQ(display_.messages.back(), "취소할 수 없는 주문입니다");
+  // A failed cancel call is refused the same way.
+  set.in_cancel = 1;
+  slot0().orders.liquidation_mode = 4;
+  control_.place_order_result = -1;
+  link_->PostRequest(kRequestCancel, 0, 1);
+  Flush();
+  EXPECT_EQ(set.in_cancel, 0);
+  EXPECT_EQ(slot0().orders.liquidation_mode, 0);
+}
+
+TEST_F(LinkTest, OrderRefusingCodesRejectAnOrderWithoutNotice) {
+  ReadyItem();
+  OpenSet(kSideSell, 1);
+  const std::pair<std::int32_t, bool> cases[] = {{-201, true}, {-300, true},  {-301, true},
+                                                 {-302, true}, {-303, false}, {-1, false}};
+  for (const auto& [code, rejects] : cases) {
+    link_->PostRequest(kRequestOrder, 0, 1);
+    Flush();
+    slot0().orders.order_side = kSideNone;
+    std::size_t events_at_box = 99;
+    display_.on_message = [&] { events_at_box = main_->events.size(); };
+    control_.Connect(code);
+    const Events events = main_->Take();
+    if (rejects) {
+      EXPECT_EQ(events, (Events{{kEventOrderError, 0}})) << code;
+      EXPECT_EQ(events_at_box, 1u) << code;
+      EXPECT_EQ(slot0().orders.order_side, kSideSell) << code;
+    } else {
+      EXPECT_TRUE(events.empty()) << code;
+      // Settle the order with its acceptance before the next case.
+      control_.Notice("0", "9203;979;9001;907;913;",
+                      {{9203, "5"}, {979, kLinkAccount}, {9001, "NQH27"}, {907, "2"}, {913, "11"}});
+      main_->Take();
+    }
+  }
+  // Once the order has its notice, the code is only a message.
+  control_.Connect(-300);
+  EXPECT_TRUE(main_->Take().empty());
+}
+
+TEST_F(LinkTest, AFailedOrderCallBecomesARejectionOfThatSet) {
+  ReadyItem();
+  OpenSet(kSideBuy, 2);
+  control_.place_order_result = -1;
+  link_->PostRequest(kRequestOrder, 0, 1);
+  EXPECT_TRUE(main_->Take().empty());
+  Flush();
+  EXPECT_EQ(main_->Take(), (Events{{kEventOrderRejected, 0}}));
+  EXPECT_EQ(slot0().orders.order_side, kSideBuy);
+  EXPECT_EQ(slot0().orders.order_quantity, 2);
+  EXPECT_TRUE(Logged("주문 전송 실패: 1차 진입"));
+}
+
+}  // namespace
+}  // namespace trevik

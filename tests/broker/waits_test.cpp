@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "link_fixture.h"
+
+namespace trevik {
+namespace {
+
+TEST_F(LinkTest, UnansweredStartupRequestIsAskedAgainThenStopsTheStartup) {
+  SeedStore();
+  link_->LogIn(login_);
+  Flush();
+  control_.Connect(0);
+  Flush();
+  control_.TakeCalls();
+  Advance(15);
+  Advance(15);
+  EXPECT_EQ(CountCalls(control_.TakeCalls(), "RequestTr(KEY,0,ph131501a"), 2u);
+  EXPECT_FALSE(link_->startup_stopped());
+  // An answer without a row is no answer.
+  control_.Answer("3", "0", {});
+  EXPECT_EQ(main_->Take(), (Events{{kEventStartup, -1}}));
+  Advance(15);
+  EXPECT_TRUE(link_->startup_stopped());
+  EXPECT_TRUE(loop_.quit_requested());
+  EXPECT_EQ(display_.messages.back(),
+            "[조회 오류발생]\n증권사 응답이 없어 초기화를 중단합니다.\n프로그램을 다시 실행해 "
+            "주세요.");
+}
+
+TEST_F(LinkTest, UnansweredRequestWhileTradingClearsItsFlag) {
+  ReadyItem();
+  slot0().orders.orderable_requested = true;
+  slot0().orders.positions_requested = true;
+  link_->PostRequest(kRequestOrderable, 0, kSideBuy);
+  link_->PostRequest(kRequestPositions, 0, 0);
+  Flush();
+  for (int i = 0; i < 3; ++i) {
+    Advance(15);
+  }
+  EXPECT_EQ(CountCalls(control_.TakeCalls(), "RequestTr(KEY,0,ph710201"), 3u);
+  EXPECT_FALSE(slot0().orders.orderable_requested);
+  EXPECT_FALSE(slot0().orders.positions_requested);
+  EXPECT_TRUE(Logged("응답이 없어 조회를 중단합니다 [7]"));
+  EXPECT_FALSE(link_->startup_stopped());
+  EXPECT_FALSE(loop_.quit_requested());
+}
+
+struct SettleCase {
+  const char* name;
+  Rows unfilled;
+  Rows positions;
+  std::int32_t event;
+};
+
+// An order without any notice is settled from the brokerage's records, never sent again.
+TEST_F(LinkTest, OrderWithoutNoticeIsSettledFromUnfilledOrdersAndPositions) {
+  const SettleCase cases[] = {
+      {"still working",
+       {{{"주문번호", "8101"}, {"종목코드", "NQH27"}, {"매도매수구분", "1"}, {"미체결수량", "1"}}},
+       {},
+       kEventOrderAccepted},
+      {"filled",
+       {},
+       {{{"종목코드", "NQH27"}, {"매도매수구분", "1"}, {"미결제수량", "1"}, {"평균가", "18001"}}},
+       kEventOrderFilled},
+      {"nowhere", {}, {}, kEventOrderRejected},
+  };
+  ReadyItem();
+  for (const SettleCase& c : cases) {
+    slot0().book.open_count = 0;
+    slot0().position = PositionSummary{};
+    OpenSet(kSideBuy, 1);
+    link_->PostRequest(kRequestOrder, 0, 1);
+    Flush();
+    Advance(14);
+    EXPECT_TRUE(control_.TakeRequests().empty()) << c.name;
+    Advance(1);
+    const std::vector<ScriptedControl::Request> asked = control_.TakeRequests();
+    ASSERT_EQ(asked.size(), 2u) << c.name;
+    EXPECT_EQ(asked[0].tr_code, "ph020201a");
+    EXPECT_EQ(asked[1].tr_code, "ph020401a");
+    control_.Answer("5", "0", c.unfilled);
+    control_.Answer("4", "0", c.positions);
+    const Events events = main_->Take();
+    ASSERT_FALSE(events.empty()) << c.name;
+    EXPECT_EQ(events.back(), (std::pair<std::int32_t, std::int64_t>{c.event, 0})) << c.name;
+    EXPECT_EQ(CountCalls(control_.TakeCalls(), "PlaceOrder"), 1u) << c.name;
+    Advance(60);
+    EXPECT_EQ(CountCalls(control_.TakeCalls(), "PlaceOrder"), 0u) << c.name;
+    EXPECT_TRUE(main_->Take().empty()) << c.name;
+  }
+  EXPECT_STREQ(slot0().orders.order_number, "");
+}
+
+TEST_F(LinkTest, ShutdownDropsOrdersNotYetSentBeforeTheBookIsSaved) {
+  ReadyItem();
+  OpenSet(kSideBuy, 1);
+  link_->PostRequest(kRequestOrder, 0, 1);
+  link_->PostRequest(kRequestCancel, 0, 1);
+  engine_->Shutdown();
+  EXPECT_TRUE(Logged("종료 중 전송되지 않은 주문 삭제: 1차 진입"));
+  EXPECT_TRUE(Logged("종료 중 전송되지 않은 취소주문 삭제: 1차 진입"));
+  Flush();
+  const std::vector<std::string> calls = control_.TakeCalls();
+  EXPECT_EQ(CountCalls(calls, "PlaceOrder"), 0u);
+  EXPECT_EQ(calls, (std::vector<std::string>{"ReleaseScreen(KEY,8)", "ReleaseScreen(KEY,14)"}));
+}
+
+TEST_F(LinkTest, NothingIsRoutedOnceShutdownBegan) {
+  ReadyItem();
+  engine_->Shutdown();
+  main_->Take();
+  const double price = slot0().quote.price;
+  control_.RealRecord("NQH27", "해외선물시세", {{22, "20261216"}, {20, "090001"}, {10, "1"}});
+  control_.Notice("0", "9203;979;9001;907;913;",
+                  {{9203, "5"}, {979, kLinkAccount}, {9001, "NQH27"}, {907, "2"}, {913, "11"}});
+  control_.Answer("3", "0", {AccountRow()});
+  EXPECT_TRUE(main_->Take().empty());
+  EXPECT_DOUBLE_EQ(slot0().quote.price, price);
+}
+
+TEST_F(LinkTest, AnswersForScreensWithoutWindowChangeNothing) {
+  ReadyItem();
+  for (const char* screen : {"9999", "6", "x", ""}) {
+    control_.Answer(screen, "0", {AccountRow()});
+  }
+  EXPECT_TRUE(main_->Take().empty());
+}
+
+TEST_F(LinkTest, WorkingOrderOfARestoredSetIsReattached) {
+  SeedStore(1, 4242);
+  RunStartup(
+      {{{"종목코드", "NQH27"}, {"매도매수구분", "1"}, {"미결제수량", "1"}}},
+      {{{"주문번호", "4242"}, {"종목코드", "NQH27"}, {"매도매수구분", "1"}, {"미체결수량", "1"}}},
+      1);
+  EXPECT_FALSE(link_->startup_stopped());
+  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseReady);
+  ASSERT_EQ(slot0().book.open_count, 1);
+  EXPECT_EQ(slot0().book.open_sets[0].in_pending, kSideBuy);
+  EXPECT_EQ(slot0().orders.pending_entry_set, 1);
+}
+
+TEST_F(LinkTest, UnknownWorkingOrderStopsTheStartup) {
+  SeedStore();
+  RunStartup({}, {{{"주문번호", "9999"}, {"종목코드", "NQH27"}, {"매도매수구분", "2"}}});
+  EXPECT_TRUE(link_->startup_stopped());
+  EXPECT_TRUE(loop_.quit_requested());
+  EXPECT_EQ(display_.messages.back(),
+            "[미체결 조회 오류발생]\n프로그램이 모르는 미체결 주문이 있습니다.\nHTS에서 주문 정리 "
+            "후 프로그램을 재실행 해주시기 바랍니다.");
+}
+
+}  // namespace
+}  // namespace trevik

@@ -23,6 +23,7 @@
 #include "engine/trading_engine.h"
 #include "persistence/item_list.h"
 #include "persistence/trade_database.h"
+#include "sim/item_master_writer.h"
 
 namespace trevik {
 

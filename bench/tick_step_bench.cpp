@@ -19,6 +19,7 @@
 
 #include "engine/chart/trend_chart.h"
 #include "engine/item_master.h"
+#include "sim/item_master_writer.h"
 #include "engine/trading_engine.h"
 #include "engine/trading_states.h"
 

@@ -21,6 +21,7 @@
 #include "engine/book/trade_store.h"
 #include "engine/engine_fixture.h"
 #include "engine/item_master.h"
+#include "sim/item_master_writer.h"
 #include "engine/simulated_loop.h"
 #include "engine/trading_engine.h"
 #include "persistence/item_list.h"

@@ -48,13 +48,19 @@ inline std::string ItemMasterRecordText(const std::string& code, int decimals, d
 // The main window: remembers every event the link sent, then hands it to the engine.
 class RecordingMainWindow final : public MessageReceiver {
  public:
-  explicit RecordingMainWindow(TradingEngine& engine) : engine_(engine) {}
+  explicit RecordingMainWindow(TradingEngine& engine) : engine_(engine), trading_engine_(engine) {}
   void Receive(const Message& message) override {
     if (message.code == kMsgTrDone) {
       events.emplace_back(static_cast<std::int32_t>(message.wparam), message.lparam);
+      // The book uses up the fill fields of a fill event: keep them as the link wrote them.
+      if (message.wparam == kEventOrderFilled && message.lparam >= 0 &&
+          message.lparam < kItemSlotCount) {
+        last_fill = trading_engine_.slot(static_cast<int>(message.lparam)).orders;
+      }
     }
     engine_.Receive(message);
   }
+  OrderTracking last_fill{};
   std::vector<std::pair<std::int32_t, std::int64_t>> Take() {
     std::vector<std::pair<std::int32_t, std::int64_t>> all;
     all.swap(events);
@@ -64,6 +70,7 @@ class RecordingMainWindow final : public MessageReceiver {
 
  private:
   EngineEventReceiver engine_;
+  TradingEngine& trading_engine_;
 };
 
 using Events = std::vector<std::pair<std::int32_t, std::int64_t>>;

@@ -80,8 +80,8 @@ TEST_F(OrderNoticeTest, FillThenBalanceWithQuantityZeroSendsOneSixteenAndZeroesP
   EXPECT_EQ(slot0().position.notional, 0.0);
   EXPECT_EQ(slot0().position.average_price, 0.0);
   EXPECT_EQ(link_->slot_state(0).balance_marker, 0);
-  EXPECT_EQ(slot0().orders.fill_quantity, 3);
-  EXPECT_EQ(slot0().orders.fill_side, kSideSell);
+  EXPECT_EQ(main_->last_fill.fill_quantity, 3);
+  EXPECT_EQ(main_->last_fill.fill_side, kSideSell);
   // A balance report without a fill before it sends nothing.
   BalanceReport(0);
   EXPECT_TRUE(main_->Take().empty());
@@ -109,8 +109,8 @@ TEST_F(OrderNoticeTest, SeveralFillsBeforeOneBalanceReportAddUp) {
   OrderReport("1004", "1", 11, "103", "2");
   BalanceReport(3, "102");
   EXPECT_EQ(main_->Take(), (Events{{kEventOrderFilled, 0}}));
-  EXPECT_EQ(slot0().orders.fill_quantity, 3);
-  EXPECT_DOUBLE_EQ(slot0().orders.fill_price, 102.0);
+  EXPECT_EQ(main_->last_fill.fill_quantity, 3);
+  EXPECT_DOUBLE_EQ(main_->last_fill.fill_price, 102.0);
   EXPECT_EQ(slot0().position.quantity, 3);
   EXPECT_EQ(slot0().position.side, kSideBuy);
   EXPECT_DOUBLE_EQ(slot0().position.average_price, 102.0);
@@ -126,7 +126,7 @@ TEST_F(OrderNoticeTest, ARepeatedFillCountsOnlyAsFarAsTheBalanceConfirms) {
   control_.TakeRequests();
   BalanceReport(1);
   EXPECT_EQ(main_->Take(), (Events{{kEventOrderFilled, 0}}));
-  EXPECT_EQ(slot0().orders.fill_quantity, 1);
+  EXPECT_EQ(main_->last_fill.fill_quantity, 1);
   EXPECT_EQ(slot0().position.quantity, 1);
   EXPECT_TRUE(Logged("체결통보 수량(2)과 잔고 변화(1)가 다릅니다. 잔고를 다시 조회합니다"));
   Flush();

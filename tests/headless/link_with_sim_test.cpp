@@ -152,14 +152,18 @@ TEST_F(LinkWithSimTest, AnOrderOfASetIsFilledAndTheBalanceMatchesTheBrokerage) {
   set.in_volume = 2;
   set.in_pricetype = 1;
   slot.book.open_count = 1;
+  // What placing an entry does besides sending the order.
+  slot.orders.pending_entry_set = 1;
+  slot.orders.position_phase = kPhaseEntryOrdered;
   link_->PostRequest(kRequestOrder, 0, 1);
   Drain();
   RunSeconds(5);
   EXPECT_EQ(sim_->SignedPosition("NQZ20"), 2);
   EXPECT_EQ(slot.position.quantity, 2);
   EXPECT_EQ(slot.position.side, kSideBuy);
-  EXPECT_EQ(slot.orders.fill_quantity, 2);
-  EXPECT_EQ(slot.orders.fill_side, kSideBuy);
+  // The book took the fill into the set.
+  EXPECT_EQ(set.in_cheqty, 2);
+  EXPECT_EQ(set.in_type, kSideBuy);
   EXPECT_GT(slot.position.average_price, 0.0);
   EXPECT_GT(slot.instrument.tick_value, 0.0);
 }

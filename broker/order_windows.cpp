@@ -301,6 +301,9 @@ void CQX_Order::HandleBalanceReport(const Notice& notice) {
       state.fee_sum = 0.0;
     }
     state.fee_sum += slot.instrument.fee_per_contract;
+    // The book's closing line reports these sums of the position.
+    slot.book.notice_realized_sum = state.realized_sum;
+    slot.book.notice_fee_sum = state.fee_sum;
     slot.orders.fill_price = fill_price;
     slot.orders.fill_quantity = counted;
     slot.orders.fill_side = state.pending_fill_side;

@@ -100,6 +100,7 @@ TEST_F(OrderNoticeTest, RealizedSumsOfLongAndShortExits) {
     OrderReport("1003", c.fill_side, 11, c.fill_price, "2");
     BalanceReport(0);
     EXPECT_DOUBLE_EQ(link_->slot_state(0).realized_sum - before, 2.0) << c.held_side;
+    EXPECT_DOUBLE_EQ(slot0().book.notice_realized_sum, link_->slot_state(0).realized_sum);
     EXPECT_EQ(main_->Take(), (Events{{kEventOrderFilled, 0}}));
   }
 }

@@ -27,6 +27,8 @@
 #include "ui/common/dialog_units.h"
 #include "ui/common/engine_commands.h"
 #include "ui/common/prompter.h"
+#include "ui/dialogs/item_set_dialog.h"
+#include "ui/dialogs/strategy_dialog.h"
 #include "ui/main_window/message_dialog.h"
 #include "ui/main_window/sounds.h"
 #include "ui/main_window/status_row.h"
@@ -149,6 +151,11 @@ void CTolvenDlg::BuildMenu() {
   QMenu* settings = menu_->addMenu(QStringLiteral("설정"));
   QAction* strategy = settings->addAction(QStringLiteral("매매전략 설정"));
   strategy->setObjectName(QStringLiteral("32780"));
+  connect(strategy, &QAction::triggered, this, [this] {
+    // No master administrator password is installed: the administrator controls stay locked.
+    CStrategyDialog dialog(PanelContext{parts_.engine, parts_.store, *this}, std::string(), this);
+    dialog.exec();
+  });
   QMenu* version = menu_->addMenu(QStringLiteral("버전"));
   QAction* about =
       version->addAction(QStringLiteral("벨카노증권 해외선물 트레빅 시스템2 버전(&A)"));
@@ -181,6 +188,10 @@ void CTolvenDlg::BuildControls() {
   connect(item_list_, &QComboBox::activated, this, &CTolvenDlg::ItemChosen);
   auto* item_setup = new QPushButton(QStringLiteral("종목설정"), w);
   SetControlId(item_setup, 1108);
+  connect(item_setup, &QPushButton::clicked, this, [this] {
+    ItemSetDialog dialog(PanelContext{parts_.engine, parts_.store, *this}, this);
+    dialog.exec();
+  });
   item_setup->setGeometry(DuRect(300, 13, 34, 13));
   counter_list_ = new QComboBox(w);
   SetControlId(counter_list_, 1074);

@@ -474,6 +474,8 @@ TEST_F(MainWindowTest, PeerAttachAndDetachMoveTheInstanceCount) {
 }
 
 TEST_F(MainWindowTest, ReserveRestartTimerStartsTrading) {
+  // The reserve wait begins while trading runs; a stop or pause during the wait would hold.
+  engine_->control().run_mode = kRunRunning;
   engine_->control().reserve_wait = true;
   window_->StartReserveRestartTimer(3000);
   auto* timer = window_->findChild<QTimer*>(QStringLiteral("2930"));

@@ -24,6 +24,8 @@
 #include "persistence/item_list.h"
 #include "persistence/trade_database.h"
 #include "ui/app/instance_count.h"
+#include "ui/chart/chart_snapshot.h"
+#include "ui/chart/chart_view.h"
 #include "ui/common/dialog_units.h"
 #include "ui/common/engine_commands.h"
 #include "ui/common/prompter.h"
@@ -271,6 +273,9 @@ void CTolvenDlg::BuildControls() {
   tabs_->addTab(trades, QStringLiteral("매매현황"));
   tabs_->addTab(indicators, QStringLiteral("지표현황"));
   tabs_->addTab(run_log_panel_, QStringLiteral("실행로그"));
+  chart_view_ = new ChartView();
+  chart_view_->setObjectName(QStringLiteral("chart_view"));
+  tabs_->addTab(chart_view_, QStringLiteral("차트"));
   tabs_->setCurrentIndex(0);
 
   buy_ =
@@ -526,6 +531,12 @@ void CTolvenDlg::RefreshQuote(int slot) {
 void CTolvenDlg::RefreshChart(int slot) {
   if (panels_) {
     panels_->RefreshChart(slot);
+  }
+  // The chart tab follows the traded item (slot 0).
+  if (slot == 0 && chart_view_ != nullptr) {
+    ChartSnapshot snapshot;
+    FillChartSnapshot(parts_.engine, slot, snapshot);
+    chart_view_->Refresh(snapshot);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTabWidget>
 #include <cstring>
 
 #include "base/home_folder.h"
@@ -12,6 +13,7 @@
 #include "ui/app/qt_clock.h"
 #include "ui/app/qt_message_loop.h"
 #include "ui/app/sim_live_link.h"
+#include "ui/chart/chart_view.h"
 #include "ui/login/login_dialog.h"
 #include "ui/main_window/main_panels.h"
 #include "ui/run_log/run_log_panel.h"
@@ -165,6 +167,10 @@ TEST_F(LiveRunTest, TheDemoAccountLogsInLoadsAndTradesOverTheSimulatedBrokerage)
   ASSERT_TRUE(QDir().mkpath(folder));
   RunSeconds(20);
   EXPECT_TRUE(window_->grab().save(folder + QStringLiteral("/main_window_live.png")));
+  // The chart tab shows the loaded history.
+  window_->tabs()->setCurrentWidget(window_->chart_view());
+  window_->chart_view()->ApplyNow();
+  EXPECT_TRUE(window_->grab().save(folder + QStringLiteral("/main_window_live_chart.png")));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "engine/clock_text.h"
+
 namespace trevik {
 
 QtClock::QtClock(MessagePoster& loop, std::function<void()> quit, QObject* parent)
@@ -14,15 +16,11 @@ QtClock::QtClock(MessagePoster& loop, std::function<void()> quit, QObject* paren
 }
 
 LocalTime QtClock::Now() const {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                   local.tm_hour,        local.tm_min,     local.tm_sec};
+  return LocalTimeOf(EpochSeconds());
 }
 
 std::int64_t QtClock::EpochSeconds() const {
-  return static_cast<std::int64_t>(std::time(nullptr));
+  return source_ ? source_() : static_cast<std::int64_t>(std::time(nullptr));
 }
 
 void QtClock::StartSecondTimer() {

@@ -24,10 +24,16 @@ class QtClock final : public QObject, public ClockPort {
   void StopSecondTimer() override;
   void Quit() override;
   bool timer_running() const { return timer_.isActive(); }
+  // Where the time comes from, seconds since 1970; empty: the machine's clock. A simulated
+  // market gives its own time so the engine runs on the market's clock.
+  void SetEpochSource(std::function<std::int64_t()> source) { source_ = std::move(source); }
+  // The period of the second timer; tests that move simulated time by hand lengthen it.
+  void SetSecondInterval(int milliseconds) { timer_.setInterval(milliseconds); }
 
  private:
   MessagePoster& loop_;
   std::function<void()> quit_;
+  std::function<std::int64_t()> source_;
   QTimer timer_;
 };
 

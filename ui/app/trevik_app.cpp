@@ -100,7 +100,11 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
     }
   });
   WindowDisplay display(loop);
-  std::unique_ptr<LiveLink> link = wiring.link(loop);
+  std::unique_ptr<LiveLink> link = wiring.link(LinkParts{loop, clock, display, home_path}, error);
+  if (link == nullptr) {
+    std::fprintf(stderr, "trevik: cannot open the brokerage: %s\n", error.c_str());
+    return 1;
+  }
   auto engine = std::make_unique<TradingEngine>(
       EngineSetup{&display, &link->requests(), &clock, &store, home_path, {}});
   link->Attach(*engine, loop);

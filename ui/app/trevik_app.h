@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,9 +30,22 @@ class LiveLink {
   virtual void LogIn(const LoginValues& login) = 0;
 };
 
+class QtClock;
+class QtMessageLoop;
+
+// What the brokerage side is built from: the window's message layer, the engine's clock
+// (the link may give it the market's time), the display for message boxes, the home folder.
+struct LinkParts {
+  QtMessageLoop& loop;
+  QtClock& clock;
+  DisplayPort& display;
+  std::filesystem::path home;
+};
+
 struct AppWiring {
-  // Made after the message layer exists, before the engine.
-  std::function<std::unique_ptr<LiveLink>(MessagePoster& loop)> link;
+  // Made after the message layer exists, before the engine; nullptr with `error` set when
+  // the brokerage side cannot be opened.
+  std::function<std::unique_ptr<LiveLink>(const LinkParts& parts, std::string& error)> link;
   PanelFactory panels;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/login/login_rules.h"
 
 #include "base/leading_number.h"
+#include "sim/sim_options.h"
 
 namespace trevik {
 
@@ -25,7 +26,8 @@ AccountRecord DemoAccount() {
   AccountRecord account;
   account.id = "demo";
   account.password = "demo";
-  account.account_number = "7000000001";
+  account.account_number = kSimDemoAccount;
+  account.account_password = kSimDemoPassword;
   account.server_type = 1;
   return account;
 }

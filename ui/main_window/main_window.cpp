@@ -24,9 +24,13 @@
 #include "persistence/item_list.h"
 #include "persistence/trade_database.h"
 #include "ui/app/instance_count.h"
+#include "ui/chart/chart_snapshot.h"
+#include "ui/chart/chart_view.h"
 #include "ui/common/dialog_units.h"
 #include "ui/common/engine_commands.h"
 #include "ui/common/prompter.h"
+#include "ui/dialogs/item_set_dialog.h"
+#include "ui/dialogs/strategy_dialog.h"
 #include "ui/main_window/message_dialog.h"
 #include "ui/main_window/sounds.h"
 #include "ui/main_window/status_row.h"
@@ -149,6 +153,11 @@ void CTolvenDlg::BuildMenu() {
   QMenu* settings = menu_->addMenu(QStringLiteral("설정"));
   QAction* strategy = settings->addAction(QStringLiteral("매매전략 설정"));
   strategy->setObjectName(QStringLiteral("32780"));
+  connect(strategy, &QAction::triggered, this, [this] {
+    // No master administrator password is installed: the administrator controls stay locked.
+    CStrategyDialog dialog(PanelContext{parts_.engine, parts_.store, *this}, std::string(), this);
+    dialog.exec();
+  });
   QMenu* version = menu_->addMenu(QStringLiteral("버전"));
   QAction* about =
       version->addAction(QStringLiteral("벨카노증권 해외선물 트레빅 시스템2 버전(&A)"));
@@ -181,6 +190,10 @@ void CTolvenDlg::BuildControls() {
   connect(item_list_, &QComboBox::activated, this, &CTolvenDlg::ItemChosen);
   auto* item_setup = new QPushButton(QStringLiteral("종목설정"), w);
   SetControlId(item_setup, 1108);
+  connect(item_setup, &QPushButton::clicked, this, [this] {
+    ItemSetDialog dialog(PanelContext{parts_.engine, parts_.store, *this}, this);
+    dialog.exec();
+  });
   item_setup->setGeometry(DuRect(300, 13, 34, 13));
   counter_list_ = new QComboBox(w);
   SetControlId(counter_list_, 1074);
@@ -260,6 +273,9 @@ void CTolvenDlg::BuildControls() {
   tabs_->addTab(trades, QStringLiteral("매매현황"));
   tabs_->addTab(indicators, QStringLiteral("지표현황"));
   tabs_->addTab(run_log_panel_, QStringLiteral("실행로그"));
+  chart_view_ = new ChartView();
+  chart_view_->setObjectName(QStringLiteral("chart_view"));
+  tabs_->addTab(chart_view_, QStringLiteral("차트"));
   tabs_->setCurrentIndex(0);
 
   buy_ =
@@ -515,6 +531,12 @@ void CTolvenDlg::RefreshQuote(int slot) {
 void CTolvenDlg::RefreshChart(int slot) {
   if (panels_) {
     panels_->RefreshChart(slot);
+  }
+  // The chart tab follows the traded item (slot 0).
+  if (slot == 0 && chart_view_ != nullptr) {
+    ChartSnapshot snapshot;
+    FillChartSnapshot(parts_.engine, slot, snapshot);
+    chart_view_->Refresh(snapshot);
   }
 }
 

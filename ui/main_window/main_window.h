@@ -25,6 +25,7 @@ class QTableWidget;
 namespace trevik {
 
 class CTab4Panel;
+class ChartView;
 class CTradeDataBase;
 class EngineCommands;
 class OwnerDrawnButton;
@@ -132,6 +133,7 @@ class CTolvenDlg : public QDialog, public MessageReceiver, public PanelHost {
   std::int32_t last_trend_picture() const { return last_picture_; }
   QTableWidget* status_list() const { return status_list_; }
   CTab4Panel* run_log_panel() const { return run_log_panel_; }
+  ChartView* chart_view() const { return chart_view_; }
   QTabWidget* tabs() const { return tabs_; }
   // Ends the program from outside a command (the engine's quit, a fatal link status).
   void EndProgram();
@@ -189,6 +191,7 @@ class CTolvenDlg : public QDialog, public MessageReceiver, public PanelHost {
   QTableWidget* status_list_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   CTab4Panel* run_log_panel_ = nullptr;
+  ChartView* chart_view_ = nullptr;
   std::array<OwnerDrawnButton*, 8> trading_buttons_{};
   OwnerDrawnButton* buy_ = nullptr;
   OwnerDrawnButton* sell_ = nullptr;

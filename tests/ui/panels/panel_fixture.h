@@ -27,6 +27,7 @@
 #include "persistence/item_list.h"
 #include "persistence/settings_store.h"
 #include "persistence/trade_database.h"
+#include "sim/item_master_writer.h"
 #include "ui/panels/panel_context.h"
 #include "ui/panels/panel_host.h"
 

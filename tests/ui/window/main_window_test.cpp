@@ -474,7 +474,7 @@ TEST_F(MainWindowTest, PeerAttachAndDetachMoveTheInstanceCount) {
 }
 
 TEST_F(MainWindowTest, ReserveRestartTimerStartsTrading) {
-  // A profit-reserve close happens while trading runs; a pause during the wait would hold.
+  // The reserve wait begins while trading runs; a stop or pause during the wait would hold.
   engine_->control().run_mode = kRunRunning;
   engine_->control().reserve_wait = true;
   window_->StartReserveRestartTimer(3000);

@@ -1,0 +1,177 @@
+#include <QCheckBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <cstring>
+
+#include "base/home_folder.h"
+#include "engine/time_zone_guard.h"
+#include "engine/trading_states.h"
+#include "persistence/settings_store.h"
+#include "ui/app/qt_clock.h"
+#include "ui/app/qt_message_loop.h"
+#include "ui/app/sim_live_link.h"
+#include "ui/chart/chart_view.h"
+#include "ui/login/login_dialog.h"
+#include "ui/main_window/main_panels.h"
+#include "ui/run_log/run_log_panel.h"
+#include "window_fixture.h"
+
+namespace trevik::window_test {
+namespace {
+
+// The program's real pieces put together as the program does: login dialog, main window with
+// its real panels, engine, link with its request thread, and the simulated brokerage. The
+// market's time is moved by the test, a second at a time.
+class LiveRunTest : public ::testing::Test {
+ protected:
+  LiveRunTest() : zone_("Asia/Seoul"), database_(home_.path(), home_.path() / "key") {
+    EnsureApplication();
+  }
+
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(CreateHomeFolders(HomeFoldersOf(home_.path().string()), error)) << error;
+    database_.CreateCommonTables();
+    store_ = std::make_unique<TradeStore>(database_);
+    // The seconds are posted by the test below, never by the machine's clock.
+    clock_.SetSecondInterval(24 * 3600 * 1000);
+    link_ = SimLiveLink::Open(SimLiveLink::Parts{loop_, clock_, display_, home_.path(),
+                                                 [this] { return elapsed_ms_; }, 0},
+                              error);
+    ASSERT_NE(link_, nullptr) << error;
+    engine_ = std::make_unique<TradingEngine>(
+        EngineSetup{&display_, &link_->requests(), &clock_, store_.get(), home_.path(), {}});
+    link_->Attach(*engine_, loop_);
+    window_ = std::make_unique<CTolvenDlg>(
+        MainWindowParts{*engine_, database_, link_->commands(), prompter_, sounds_, clock_,
+                        home_.path(), instances_, nullptr, QString(), CreateMainPanels});
+    display_.Attach(window_.get());
+    loop_.SetReceiver(kMainWindow, window_.get());
+  }
+
+  void TearDown() override {
+    if (engine_ != nullptr) {
+      engine_->Shutdown();
+    }
+    loop_.SetReceiver(kMainWindow, nullptr);
+    display_.Attach(nullptr);
+    window_.reset();
+    engine_.reset();
+    link_.reset();
+    database_.CloseAll();
+  }
+
+  // One simulated second: the market moves on, the second timer's event when it runs, and
+  // the window's events (with the request thread's answers) are handled.
+  void RunSeconds(int seconds) {
+    for (int i = 0; i < seconds; ++i) {
+      elapsed_ms_ += 1000;
+      link_->Pump();
+      if (clock_.timer_running()) {
+        loop_.Post(Message{kMainWindow, kMsgTrDone, kEventTimer, -1});
+      }
+      // The request thread answers within a few milliseconds; its calls are raised here.
+      for (int round = 0; round < 5; ++round) {
+        QTest::qWait(2);
+        link_->Pump();
+      }
+    }
+  }
+
+  bool RunUntil(const std::function<bool()>& done, int max_seconds) {
+    for (int i = 0; i < max_seconds && !done(); ++i) {
+      RunSeconds(1);
+    }
+    return done();
+  }
+
+  std::vector<std::string> RunLog() const {
+    std::vector<std::string> lines;
+    QListWidget* list = window_->run_log_panel()->list();
+    for (int i = 0; i < list->count(); ++i) {
+      lines.push_back(list->item(i)->text().toStdString());
+    }
+    return lines;
+  }
+
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : RunLog()) {
+      if (line.find(text) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  TimeZoneGuard zone_;
+  TempFolder home_;
+  CTradeDataBase database_;
+  std::unique_ptr<TradeStore> store_;
+  QtMessageLoop loop_;
+  QtClock clock_{loop_, [this] {
+                   if (window_ != nullptr) {
+                     window_->EndProgram();
+                   }
+                 }};
+  WindowDisplay display_{loop_};
+  std::int64_t elapsed_ms_ = 0;
+  ScriptedPrompter prompter_;
+  RecordingSounds sounds_;
+  InstanceCount instances_{1};
+  std::unique_ptr<SimLiveLink> link_;
+  std::unique_ptr<TradingEngine> engine_;
+  std::unique_ptr<CTolvenDlg> window_;
+};
+
+TEST_F(LiveRunTest, TheDemoAccountLogsInLoadsAndTradesOverTheSimulatedBrokerage) {
+  // The trading window covers the simulated market's morning: the engine trades once started.
+  ASSERT_EQ(database_.OpenAccount(kSimDemoAccount), 1);
+  StrategySettings settings;
+  std::memcpy(settings.timer1_start_time, "0700", 5);
+  std::memcpy(settings.timer1_end_time, "0600", 5);
+  ASSERT_TRUE(SaveIndicatorSettings(database_, settings));
+  ASSERT_TRUE(SaveStrategySettings(database_, settings));
+
+  LoginValues login{};
+  CLoginDialog dialog(database_, login, prompter_, instances_, [] { return false; });
+  dialog.findChild<QCheckBox*>(QStringLiteral("1234"))->setChecked(true);
+  dialog.Confirm();
+  ASSERT_EQ(dialog.result(), kLoginConfirmed);
+  window_->show();
+  link_->LogIn(login);
+
+  ASSERT_TRUE(RunUntil([this] { return engine_->control().load_phase == kLoadPhaseReady; }, 120))
+      << "load phase " << engine_->control().load_phase;
+  EXPECT_TRUE(prompter_.notices.empty()) << prompter_.notices.front();
+  EXPECT_FALSE(link_->link().startup_stopped());
+  // The history of the chart comes in pages after the start-up.
+  ASSERT_TRUE(RunUntil([this] { return Logged("과거차트 조회완료"); }, 120))
+      << ::testing::PrintToString(RunLog());
+  // The quote the engine shows is the simulated market's.
+  RunSeconds(5);
+  EXPECT_DOUBLE_EQ(engine_->slot(0).quote.price,
+                   link_->brokerage().LastPrice(engine_->slot(0).identity.item_code));
+
+  auto* start = window_->findChild<QPushButton*>(QStringLiteral("1177"));
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(start->isEnabled());
+  start->click();
+  RunSeconds(3);
+  EXPECT_EQ(display_.GetTradingState(), kStateTrading);
+  EXPECT_TRUE(clock_.timer_running());
+
+  const QString folder = QString::fromUtf8(TREVIK_SCREENSHOT_DIR);
+  ASSERT_TRUE(QDir().mkpath(folder));
+  RunSeconds(20);
+  EXPECT_TRUE(window_->grab().save(folder + QStringLiteral("/main_window_live.png")));
+  // The chart tab shows the loaded history.
+  window_->tabs()->setCurrentWidget(window_->chart_view());
+  window_->chart_view()->ApplyNow();
+  EXPECT_TRUE(window_->grab().save(folder + QStringLiteral("/main_window_live_chart.png")));
+}
+
+}  // namespace
+}  // namespace trevik::window_test

@@ -1,0 +1,112 @@
+#include "ui/app/sim_live_link.h"
+
+#include "engine/clock_text.h"
+#include "engine/trading_engine.h"
+#include "ui/app/qt_clock.h"
+#include "ui/app/qt_message_loop.h"
+
+namespace trevik {
+
+bool EngineCommandForwarder::LiquidateAll() {
+  return engine_ != nullptr && engine_->LiquidateAll();
+}
+
+bool EngineCommandForwarder::LiquidateNewestSet() {
+  return engine_ != nullptr && engine_->LiquidateOneStage();
+}
+
+void EngineCommandForwarder::CancelPendingEntry() {
+  if (engine_ != nullptr) {
+    engine_->CancelPendingEntry();
+  }
+}
+
+void EngineCommandForwarder::UserEntry(std::int32_t side) {
+  if (engine_ != nullptr) {
+    engine_->UserEntry(side);
+  }
+}
+
+bool EngineCommandForwarder::ResetBook() {
+  return engine_ != nullptr && engine_->ResetPositionBook();
+}
+
+void EngineCommandForwarder::EndAfterEntryCancel() {
+  if (engine_ != nullptr) {
+    engine_->EndAfterEntryCancel();
+  }
+}
+
+void EngineCommandForwarder::RecomputeTradingWindow() {
+  // The engine places its trading window from the settings each time an item starts up;
+  // it offers no separate operation to place it again, so a changed start or end time
+  // takes effect at the next item start-up.
+}
+
+std::unique_ptr<SimLiveLink> SimLiveLink::Open(const Parts& parts, std::string& error) {
+  SimOptions options;
+  options.home = parts.home;
+  std::unique_ptr<SimBrokerage> sim = SimBrokerage::Open(options, error);
+  if (sim == nullptr) {
+    return nullptr;
+  }
+  std::int64_t start_epoch = 0;
+  if (!ParseLocalText(sim->ClockText(), start_epoch)) {
+    error = "the simulated brokerage's clock is not a time: " + sim->ClockText();
+    return nullptr;
+  }
+  return std::unique_ptr<SimLiveLink>(new SimLiveLink(parts, std::move(sim), start_epoch));
+}
+
+SimLiveLink::SimLiveLink(const Parts& parts, std::unique_ptr<SimBrokerage> sim,
+                         std::int64_t start_epoch)
+    : parts_(parts), sim_(std::move(sim)), start_epoch_(start_epoch) {
+  wall_.start();
+  parts_.clock.SetEpochSource([this] { return SimulatedEpoch(); });
+  link_ = std::make_unique<BrokerLink>(BrokerLinkSetup{sim_.get(), &parts_.display, &parts_.clock,
+                                                       &parts_.loop, TrThreadForm::kWorker});
+  pace_timer_.setTimerType(Qt::PreciseTimer);
+  connect(&pace_timer_, &QTimer::timeout, this, [this] { Pump(); });
+}
+
+SimLiveLink::~SimLiveLink() {
+  pace_timer_.stop();
+  parts_.loop.SetReceiver(kLinkTarget, nullptr);
+  // The request thread ends before the brokerage it calls goes.
+  link_.reset();
+  parts_.clock.SetEpochSource({});
+}
+
+std::int64_t SimLiveLink::SimulatedEpoch() const {
+  const std::int64_t elapsed = parts_.elapsed_ms ? parts_.elapsed_ms() : wall_.elapsed();
+  return start_epoch_ + elapsed / 1000;
+}
+
+void SimLiveLink::Attach(TradingEngine& engine, MessagePoster&) {
+  link_->Attach(engine);
+  commands_.Attach(&engine);
+  parts_.loop.SetReceiver(kLinkTarget, link_.get());
+  if (parts_.pace_ms > 0) {
+    pace_timer_.start(parts_.pace_ms);
+  }
+}
+
+void SimLiveLink::LogIn(const LoginValues& login) {
+  link_->LogIn(login);
+}
+
+void SimLiveLink::Pump() {
+  const std::int64_t now = SimulatedEpoch();
+  char clock[kClockTextSize];
+  FormatClockText(LocalTimeOf(now), clock);
+  sim_->AdvanceTo(std::string_view(clock, 14));
+  if (now != last_checked_second_) {
+    last_checked_second_ = now;
+    link_->CheckWaits();
+  }
+  // Events raised here may queue more that are due at once; a bound keeps the window alive.
+  for (int round = 0; round < 1000 && sim_->DeliverEvents() > 0; ++round) {
+  }
+}
+
+}  // namespace trevik

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "broker/broker_link.h"
+#include "sim/sim_brokerage.h"
+#include "ui/app/trevik_app.h"
+#include "ui/common/engine_commands.h"
+
+namespace trevik {
+
+class QtClock;
+class QtMessageLoop;
+
+// The window's engine commands, forwarded to the engine's own operations (each checks its
+// own preconditions and tells the operator why it refuses).
+class EngineCommandForwarder final : public EngineCommands {
+ public:
+  void Attach(TradingEngine* engine) { engine_ = engine; }
+  bool LiquidateAll() override;
+  bool LiquidateNewestSet() override;
+  void CancelPendingEntry() override;
+  void UserEntry(std::int32_t side) override;
+  bool ResetBook() override;
+  void EndAfterEntryCancel() override;
+  void RecomputeTradingWindow() override;
+
+ private:
+  TradingEngine* engine_ = nullptr;
+};
+
+// Where the simulated market's time comes from: milliseconds since the market was opened
+// by this program. The program uses a wall-clock timer; tests move it by hand.
+using ElapsedSource = std::function<std::int64_t()>;
+
+// The live run against the simulated brokerage: the link with its request thread as a real
+// worker thread; the brokerage's events raised on the window's thread; the simulated market
+// moved on in real time by a Qt timer (its clock starts where the brokerage's saved clock
+// stands and runs at the wall clock's pace). The engine's clock reads the same simulated
+// time, so the engine never sees the machine's clock.
+class SimLiveLink final : public QObject, public LiveLink {
+ public:
+  struct Parts {
+    QtMessageLoop& loop;
+    QtClock& clock;
+    DisplayPort& display;
+    std::filesystem::path home;
+    ElapsedSource elapsed_ms;    // empty: a wall-clock timer
+    std::int32_t pace_ms = 200;  // how often the market is moved on; 0: only by Pump
+  };
+
+  // Nullptr and `error` set when the simulated brokerage cannot open its files.
+  static std::unique_ptr<SimLiveLink> Open(const Parts& parts, std::string& error);
+  ~SimLiveLink() override;
+
+  RequestPort& requests() override { return *link_; }
+  void Attach(TradingEngine& engine, MessagePoster& loop) override;
+  EngineCommands& commands() override { return commands_; }
+  void LogIn(const LoginValues& login) override;
+
+  // Moves the market to the current simulated time, checks the link's waits once per new
+  // simulated second and raises every brokerage event that is due.
+  void Pump();
+  // The simulated time now, seconds since 1970.
+  std::int64_t SimulatedEpoch() const;
+
+  SimBrokerage& brokerage() { return *sim_; }
+  BrokerLink& link() { return *link_; }
+
+ private:
+  SimLiveLink(const Parts& parts, std::unique_ptr<SimBrokerage> sim, std::int64_t start_epoch);
+
+  Parts parts_;
+  std::unique_ptr<SimBrokerage> sim_;
+  std::int64_t start_epoch_ = 0;
+  std::int64_t last_checked_second_ = -1;
+  QElapsedTimer wall_;
+  QTimer pace_timer_;
+  EngineCommandForwarder commands_;
+  std::unique_ptr<BrokerLink> link_;
+};
+
+}  // namespace trevik

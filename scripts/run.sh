@@ -9,7 +9,8 @@ if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   cmake --build build/release -j "$(nproc)" --target trevik
   exec build/release/apps/trevik/trevik "$@"
 fi
+# Without one: the program without a window trades six simulated hours by itself.
 bash scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREVIK_WERROR=ON
-cmake --build build/release -j "$(nproc)" --target trevik
-exec build/release/apps/trevik "$@"
+cmake --build build/release -j "$(nproc)" --target trevik-headless
+exec build/release/apps/headless/trevik-headless --duration 21600 --start-trading "$@"

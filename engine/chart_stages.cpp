@@ -5,14 +5,18 @@
 #include "engine/chart/bricks.h"
 #include "engine/chart/chart_settings.h"
 #include "engine/chart/history_loader.h"
-#include "engine/trading_engine.h"
 #include "engine/chart/trend_chart.h"
+#include "engine/trading_engine.h"
 
 namespace trevik {
 namespace {
 
-ChartSettings ChartSettingsOf(const StrategySettings& settings, const ItemSlot& slot) {
-  return MakeChartSettings(settings, slot.instrument.price_decimals, slot.instrument.tick_size);
+ChartSettings ChartSettingsOf(const StrategySettings& settings, const ItemSlot& slot,
+                              bool full_recompute) {
+  ChartSettings chart =
+      MakeChartSettings(settings, slot.instrument.price_decimals, slot.instrument.tick_size);
+  chart.incremental_indicators = !full_recompute;
+  return chart;
 }
 
 bool PositionHeld(const ItemSlot& slot) {
@@ -28,7 +32,8 @@ void TradingEngine::CheckMinuteRoll(int index) {
 void TradingEngine::TrendChartTick(int index) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   FollowTrendExtremeOnTick(index);
-  const TrendTickResult result = ApplyTrendTick(slot.chart, ChartSettingsOf(settings_, slot));
+  const TrendTickResult result =
+      ApplyTrendTick(slot.chart, ChartSettingsOf(settings_, slot, full_indicator_recompute_));
   if (result.request.window != 0) {
     requests_.PostRequest(result.request.window, index, result.request.page);
   }
@@ -39,8 +44,8 @@ void TradingEngine::TrendChartTick(int index) {
 
 bool TradingEngine::BaseChartTick(int index) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  if (!ApplyBaseTick(slot.chart, ChartSettingsOf(settings_, slot), slot.quote.price,
-                     slot.quote.trade_date, slot.quote.trade_time)) {
+  if (!ApplyBaseTick(slot.chart, ChartSettingsOf(settings_, slot, full_indicator_recompute_),
+                     slot.quote.price, slot.quote.trade_date, slot.quote.trade_time)) {
     return false;
   }
   if (counters_.bricks_since_entry != 0) {
@@ -52,7 +57,7 @@ bool TradingEngine::BaseChartTick(int index) {
 
 void TradingEngine::HandleHistoryPage(int index, std::int32_t code) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  const ChartSettings settings = ChartSettingsOf(settings_, slot);
+  const ChartSettings settings = ChartSettingsOf(settings_, slot, full_indicator_recompute_);
   const HistoryPageResult result = code == kEventMinuteHistory
                                        ? HandleMinuteHistoryPage(slot.chart, settings, clock_text_)
                                        : HandleTickHistoryPage(slot.chart, settings);

@@ -55,6 +55,7 @@ TradingEngine::TradingEngine(const EngineSetup& setup)
       home_(setup.home),
       item_master_file_(setup.item_master_file.empty() ? DefaultItemMasterPath(setup.home)
                                                        : setup.item_master_file),
+      full_indicator_recompute_(setup.full_indicator_recompute),
       slots_(new ItemSlot[kItemSlotCount]()) {
   const TA_RetCode code = TA_Initialize();
   if (code != TA_SUCCESS) {
@@ -138,6 +139,7 @@ void TradingEngine::StartupAccountLoaded() {
   if (!store_.OpenAccount(account) || !store_.LoadSettings(settings_) || !settings_.loaded) {
     // Never trade on settings that did not come from the store.
     WriteRunLog("매매설정 로딩실패");
+    control_.startup_failed = true;
     display_.ShowMessage(kSettingsUnreadableMessage);
     return;
   }
@@ -151,6 +153,7 @@ void TradingEngine::StartupAccountLoaded() {
   ItemMasterEntry entry{};
   if (code.empty() || ReadItemMaster(item_master_file_, code, entry) != ItemMasterResult::kFound) {
     slot.identity.master_found = false;
+    control_.startup_failed = true;
     display_.ShowMessage(kItemNotFoundMessage);
     return;
   }
@@ -164,6 +167,7 @@ void TradingEngine::StartupPositionsLoaded() {
     return;  // the sequence stopped at the item master
   }
   if (slots_[0].position.quantity < 0) {
+    control_.startup_failed = true;
     display_.ShowMessage(kOtherItemMessage);
     return;
   }
@@ -189,6 +193,7 @@ void TradingEngine::StartupOrderableLoaded() {
   WriteRunLog("신규 주문가능 수량 조회완료");
   display_.RefreshAccountPanel(0);
   if (!RestoreBook(0)) {
+    control_.startup_failed = true;
     display_.ShowMessage(kBalanceMismatchMessage);
     clock_.Quit();
     return;

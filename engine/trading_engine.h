@@ -31,6 +31,9 @@ struct EngineSetup {
   StorePort* store;
   std::filesystem::path home;              // the run-log folder "Log" lies inside it
   std::filesystem::path item_master_file;  // empty: DefaultItemMasterPath(home)
+  // Every tick recomputes the trend indicators over the whole series instead of stepping the
+  // newest candle (slower; a run must give the same results either way).
+  bool full_indicator_recompute = false;
 };
 
 // Run control of the engine.
@@ -50,6 +53,7 @@ struct RunControl {
   bool shutting_down;
   bool shut_down;
   bool end_after_cancel;  // the program ends when the pending entry's cancel is confirmed
+  bool startup_failed;    // the start-up stopped on the settings, the item or the balance
 };
 
 // Counters of the day.
@@ -241,6 +245,7 @@ class TradingEngine {
   StorePort& store_;
   std::filesystem::path home_;
   std::filesystem::path item_master_file_;
+  bool full_indicator_recompute_ = false;
 
   StrategySettings settings_;
   LoginValues login_{};

@@ -440,6 +440,11 @@ std::string SimBrokerage::MainItem() const {
   return items_[main_item_].code;
 }
 
+std::uint64_t SimBrokerage::TradesSent() const {
+  const std::lock_guard lock(mutex_);
+  return trades_sent_;
+}
+
 std::size_t SimBrokerage::QueuedEvents() const {
   const std::lock_guard lock(mutex_);
   return queue_.size();
@@ -549,6 +554,9 @@ std::size_t SimBrokerage::DeliverEvents() {
           deliver = deliver && connected_ && items_[event.item].feed_on;
           if (deliver) {
             current_real_ = event.real;
+            if (!event.real.book && event.item == main_item_) {
+              ++trades_sent_;
+            }
           }
           break;
         }

@@ -96,6 +96,8 @@ class SimBrokerage final : public BrokerControl {
   std::vector<SimOrder> WorkingOrders() const;
   double LastPrice(std::string_view item_code) const;  // 0 when the item has no trade yet
   std::string MainItem() const;
+  // Trades of the main item sent on the live feed since the brokerage was opened.
+  std::uint64_t TradesSent() const;
 
   // Writes the state file now; false when it cannot be written.
   bool Flush();
@@ -197,6 +199,7 @@ class SimBrokerage final : public BrokerControl {
   std::deque<Answer> answers_;
   std::deque<Notice> delivered_notices_;
   RealRecord current_real_{};
+  std::uint64_t trades_sent_ = 0;
   std::uint64_t next_id_ = 1;
   std::int64_t formatted_day_ = INT64_MIN;  // the day of formatted_date_
   char formatted_date_[8] = {};

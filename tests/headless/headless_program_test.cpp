@@ -2,62 +2,89 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <string>
-
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "headless/program_runner.h"
 #include "persistence/trade_database.h"
+#include "sim/civil_time.h"
+#include "sim/sim_options.h"
 
 namespace trevik {
 namespace {
 
-struct ProgramRun {
-  int exit_code = -1;
-  std::string output;
-};
+using testing_support::CountLines;
+using testing_support::JsonNumber;
+using testing_support::ProgramRun;
+using testing_support::ReadWholeFile;
+using testing_support::WriteWholeFile;
 
-// Runs the program with `arguments` (already quoted for the shell), standard error joined.
-ProgramRun RunProgram(const std::string& arguments) {
-  ProgramRun run;
-  const std::string command = std::string(TREVIK_HEADLESS_PROGRAM) + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return run;
+// One NQZ20 trade a second from 2020-12-01 09:00:00 for an hour: 12,000.00 until 09:30, then
+// 12,010.00 (40 ticks higher).
+std::string StepTickText() {
+  std::string text = "time,price,volume\n";
+  std::int64_t start = 0;
+  CivilSecondsOf("20201201090000", start);
+  for (std::int64_t s = 0; s < 3600; ++s) {
+    text += CivilText(start + s) + (s < 1800 ? ",12000.00,1\n" : ",12010.00,1\n");
   }
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-    run.output.append(buffer, got);
-  }
-  const int status = ::pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return text;
 }
+
+// The market is flat at first, so the operator's market orders fill at known prices; without
+// a start no automatic exit acts, so the trade is the operator's alone.
+constexpr char kKnownTradeSettings[] = "--set in_order_type=0 --set in_order_type2=0 ";
 
 class HeadlessProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = std::filesystem::temp_directory_path() /
+    root_ = std::filesystem::temp_directory_path() /
             ("trevik_headless_" + std::to_string(::getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(home_);
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    home_ = root_ / "home";
   }
-  void TearDown() override { std::filesystem::remove_all(home_); }
+  void TearDown() override { std::filesystem::remove_all(root_); }
 
+  ProgramRun Run(const std::string& arguments) const {
+    return testing_support::RunProgram(TREVIK_HEADLESS_PROGRAM, arguments, root_ / "config");
+  }
+  ProgramRun RunAt(const std::filesystem::path& home, const std::string& arguments) const {
+    return Run("--home '" + home.string() + "' " + arguments);
+  }
+
+  std::filesystem::path Write(const std::string& name, const std::string& text) const {
+    const std::filesystem::path file = root_ / name;
+    WriteWholeFile(file, text);
+    return file;
+  }
+
+  std::vector<TradeRow> StoredTrades(const std::filesystem::path& home) const {
+    CTradeDataBase database(home, root_ / "config" / "trevik" / "key");
+    std::vector<TradeRow> rows(64);
+    if (database.OpenAccount(kSimDemoAccount) != 1) {
+      return {};
+    }
+    const int got = database.GetTrades(rows.data(), static_cast<int>(rows.size()), kSimDemoAccount,
+                                       "00000000", "000000", "99999999", "999999");
+    rows.resize(static_cast<std::size_t>(got));
+    return rows;
+  }
+
+  std::filesystem::path root_;
   std::filesystem::path home_;
 };
 
-TEST_F(HeadlessProgramTest, LogsInLoadsTheHistoryStartsAndWritesTheDayLog) {
-  const ProgramRun run =
-      RunProgram("--home '" + home_.string() + "' --duration 600 --start-trading --seed 3");
-  EXPECT_EQ(run.exit_code, 0) << run.output;
+TEST_F(HeadlessProgramTest, GeneratedMarketLogsInLoadsTheHistoryStartsAndWritesTheDayLog) {
+  const ProgramRun run = RunAt(home_, "--duration 600 --start-trading --seed 3");
+  EXPECT_EQ(run.exit_code, 0) << run.output << run.errors;
   EXPECT_NE(run.output.find("과거차트 조회완료"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("매매가 시작되었습니다."), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("--- 요약:"), std::string::npos) << run.output;
-  // The day's run-log file of the demo account.
   bool log_file = false;
   for (const auto& entry : std::filesystem::directory_iterator(home_ / "Log")) {
     log_file =
@@ -66,25 +93,162 @@ TEST_F(HeadlessProgramTest, LogsInLoadsTheHistoryStartsAndWritesTheDayLog) {
   EXPECT_TRUE(log_file);
 }
 
-TEST_F(HeadlessProgramTest, TheSameSeedGivesTheSameRun) {
-  const std::filesystem::path other = home_.string() + "_again";
-  std::filesystem::remove_all(other);
-  const ProgramRun first =
-      RunProgram("--home '" + home_.string() + "' --duration 900 --start-trading --seed 5");
-  const ProgramRun second =
-      RunProgram("--home '" + other.string() + "' --duration 900 --start-trading --seed 5");
-  std::filesystem::remove_all(other);
-  EXPECT_EQ(first.exit_code, 0);
-  EXPECT_EQ(first.output, second.output);
+// The operator buys one contract at 12,000.00 and liquidates it at 12,010.00: 40 ticks of
+// $5 are $200, and the fees are 2.49 a side.
+TEST_F(HeadlessProgramTest, ATickFileAndActionsMakeAKnownTrade) {
+  const auto ticks = Write("ticks.csv", StepTickText());
+  const auto actions = Write("actions.txt",
+                             "# operator\n"
+                             "20201201092000,buy\n"
+                             "\n"
+                             "20201201094000,liquidate\n");
+  const auto summary = root_ / "summary.json";
+  const ProgramRun run = RunAt(home_, std::string(kKnownTradeSettings) + "--ticks '" +
+                                          ticks.string() + "' --actions '" + actions.string() +
+                                          "' --summary-json '" + summary.string() + "'");
+  ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
+  EXPECT_EQ(CountLines(run.output, "매수 진입조건 - 사용자 대기진입"), 1) << run.output;
+  EXPECT_EQ(CountLines(run.output, "포지션 진입체결: 진입가:12000.00, 수량:1"), 1) << run.output;
+  EXPECT_EQ(CountLines(run.output, "포지션 청산체결: 청산가:12010.00 수량:1"), 1) << run.output;
+
+  const std::vector<TradeRow> trades = StoredTrades(home_);
+  ASSERT_EQ(trades.size(), 1u);
+  EXPECT_STREQ(trades[0].code, "NQZ20");
+  EXPECT_EQ(trades[0].side, 2);
+  EXPECT_EQ(trades[0].volume, 1);
+  EXPECT_DOUBLE_EQ(trades[0].in_price, 12000.0);
+  EXPECT_DOUBLE_EQ(trades[0].out_price, 12010.0);
+  EXPECT_DOUBLE_EQ(trades[0].profit, 200.0);
+  EXPECT_NEAR(trades[0].fee, 4.98, 1e-9);
+  EXPECT_EQ(std::string(trades[0].in_time).substr(0, 12), "202012010920");
+  EXPECT_EQ(std::string(trades[0].out_time).substr(0, 12), "202012010940");
+
+  const std::string json = ReadWholeFile(summary);
+  double value = 0;
+  ASSERT_TRUE(JsonNumber(json, "ticks", value)) << json;
+  EXPECT_EQ(value, 3600);
+  ASSERT_TRUE(JsonNumber(json, "closed_sets", value));
+  EXPECT_EQ(value, 1);
+  ASSERT_TRUE(JsonNumber(json, "realized_profit", value));
+  EXPECT_DOUBLE_EQ(value, 200.0);
+  ASSERT_TRUE(JsonNumber(json, "fees", value));
+  EXPECT_DOUBLE_EQ(value, 4.98);
+  ASSERT_TRUE(JsonNumber(json, "engine_position", value));
+  EXPECT_EQ(value, 0);
+  ASSERT_TRUE(JsonNumber(json, "broker_position", value));
+  EXPECT_EQ(value, 0);
+  EXPECT_TRUE(JsonNumber(json, "day_result_won", value));
+  EXPECT_TRUE(JsonNumber(json, "wall_seconds", value));
 }
 
-TEST_F(HeadlessProgramTest, BadOptionsAreRefusedWithOneLineAndNothingWritten) {
-  const char* const cases[] = {"--duration 0", "--duration 12x", "--seed -1", "--bogus", "--home"};
-  for (const char* options : cases) {
-    const ProgramRun run = RunProgram(std::string(options) + " --home '" + home_.string() + "'");
-    EXPECT_EQ(run.exit_code, 2) << options;
-    EXPECT_NE(run.output.find("trevik-headless:"), std::string::npos) << options;
-    EXPECT_FALSE(std::filesystem::exists(home_ / "DataBase")) << options;
+// Killed in the middle of a position (here: ended at --until), the program finds the book
+// and the brokerage as they were and goes on; a book that no longer matches the brokerage
+// stops the start-up with the balance message and a failing exit.
+TEST_F(HeadlessProgramTest, ARestartFindsThePositionAndAMismatchStopsTheStart) {
+  const auto ticks = Write("ticks.csv", StepTickText());
+  const auto actions = Write("actions.txt", "20201201092000,buy\n");
+  const std::string replay = std::string(kKnownTradeSettings) + "--ticks '" + ticks.string() +
+                             "' --actions '" + actions.string() + "' ";
+  const auto summary = root_ / "summary.json";
+  const ProgramRun first =
+      RunAt(home_, replay + "--until 20201201092500 --summary-json '" + summary.string() + "'");
+  ASSERT_EQ(first.exit_code, 0) << first.output << first.errors;
+  double value = 0;
+  ASSERT_TRUE(JsonNumber(ReadWholeFile(summary), "engine_position", value));
+  EXPECT_EQ(value, 1);
+  ASSERT_TRUE(JsonNumber(ReadWholeFile(summary), "broker_position", value));
+  EXPECT_EQ(value, 1);
+
+  // The copy of the home folder is the same program killed at the same moment.
+  const std::filesystem::path copy = root_ / "copy";
+  std::filesystem::copy(home_, copy, std::filesystem::copy_options::recursive);
+
+  const ProgramRun second =
+      RunAt(home_, replay + "--until 20201201093000 --summary-json '" + summary.string() + "'");
+  ASSERT_EQ(second.exit_code, 0) << second.output << second.errors;
+  EXPECT_EQ(CountLines(second.output, "포지션 진입체결"), 0) << second.output;
+  const std::string json = ReadWholeFile(summary);
+  ASSERT_TRUE(JsonNumber(json, "engine_position", value));
+  EXPECT_EQ(value, 1) << second.output;
+  ASSERT_TRUE(JsonNumber(json, "broker_position", value));
+  EXPECT_EQ(value, 1);
+  ASSERT_TRUE(JsonNumber(json, "ticks", value));
+  EXPECT_EQ(value, 300) << "the replay went on where it stood";
+
+  // The stored sets are gone, the brokerage still holds the contract.
+  {
+    CTradeDataBase database(copy, root_ / "config" / "trevik" / "key");
+    ASSERT_EQ(database.OpenAccount(kSimDemoAccount), 1);
+    ASSERT_EQ(database.ResetSets(), 1);
+  }
+  const ProgramRun mismatch = RunAt(copy, replay + "--until 20201201093000");
+  EXPECT_NE(mismatch.exit_code, 0) << mismatch.output;
+  EXPECT_NE(mismatch.output.find("프로그램과 HTS와의 잔고가 맞지 않습니다."), std::string::npos)
+      << mismatch.output;
+  EXPECT_EQ(CountLines(mismatch.output, "사용자 대기진입"), 0);
+}
+
+// Recomputing every indicator in full gives the same run: the same run log and the same
+// stored trades.
+TEST_F(HeadlessProgramTest, TheFastPathGivesTheSameRunAsTheFullRecompute) {
+  const std::filesystem::path other = root_ / "full";
+  const std::string run = "--duration 10800 --start-trading --seed 11 ";
+  const ProgramRun fast = RunAt(home_, run);
+  const ProgramRun full = RunAt(other, run + "--no-fast-path");
+  ASSERT_EQ(fast.exit_code, 0) << fast.errors;
+  ASSERT_EQ(full.exit_code, 0) << full.errors;
+  EXPECT_GT(CountLines(fast.output, "체결"), 0) << "the run should trade";
+  EXPECT_EQ(fast.output, full.output);
+  const std::vector<TradeRow> fast_trades = StoredTrades(home_);
+  const std::vector<TradeRow> full_trades = StoredTrades(other);
+  ASSERT_EQ(fast_trades.size(), full_trades.size());
+  for (std::size_t i = 0; i < fast_trades.size(); ++i) {
+    EXPECT_STREQ(fast_trades[i].out_time, full_trades[i].out_time);
+    EXPECT_EQ(fast_trades[i].profit, full_trades[i].profit);
+  }
+}
+
+struct RefusalCase {
+  std::string arguments;
+  std::string message;  // part of the one line on standard error
+};
+
+TEST_F(HeadlessProgramTest, BadArgumentsAndFilesAreRefusedWithOneLineAndNothingWritten) {
+  const auto bad_time = Write("bad_time.csv", "time,price\n20201201090000,12000.00\nnoon,1\n");
+  const auto off_grid = Write("off_grid.csv", "20201201090000,12000.00\n20201201090001,12000.10\n");
+  const auto bad_action = Write("bad_action.txt", "20201201090000,buy\n20201201090100,jump\n");
+  const auto a_file = Write("plain_file", "x");
+  const std::string missing = (root_ / "missing.csv").string();
+  const std::string home = "--home '" + home_.string() + "' ";
+  const std::vector<RefusalCase> cases = {
+      {home + "--bogus", "option '--bogus'"},
+      {home + "--bogus value", "unknown option '--bogus'"},
+      {home + "--duration 0", "--duration"},
+      {home + "--duration 12x", "--duration"},
+      {home + "--seed -1", "--seed"},
+      {home + "--set nosuchkey=1", "unknown settings key 'nosuchkey'"},
+      {home + "--set in_count=11", "in_count=11 is outside 1 to 10"},
+      {home + "--set in_count=two", "needs a whole number"},
+      {home + "--set sign_use=0", "fixed at load"},
+      {home + "--until 2020120109", "--until needs"},
+      {home + "--live-from 20201201090000", "--live-from needs --ticks"},
+      {home + "--ticks '" + missing + "'", missing},
+      {home + "--ticks '" + bad_time.string() + "'", "line 3"},
+      {home + "--ticks '" + off_grid.string() + "'", "line 2"},
+      {home + "--actions '" + missing + "'", "cannot read the action file"},
+      {home + "--actions '" + bad_action.string() + "'", "line 2: unknown action 'jump'"},
+      {home + "--item NQH99", "not in the item list"},
+      {"--home '" + a_file.string() + "'", "cannot be read and written"},
+      {home + "--account 12ab", "--account"},
+  };
+  for (const RefusalCase& refusal : cases) {
+    const ProgramRun run = Run(refusal.arguments);
+    EXPECT_EQ(run.exit_code, 2) << refusal.arguments << "\n" << run.output;
+    EXPECT_NE(run.errors.find("trevik-headless: "), std::string::npos) << refusal.arguments;
+    EXPECT_NE(run.errors.find(refusal.message), std::string::npos)
+        << refusal.arguments << " said: " << run.errors;
+    EXPECT_TRUE(run.output.empty()) << refusal.arguments << ": " << run.output;
+    EXPECT_FALSE(std::filesystem::exists(home_)) << refusal.arguments;
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "broker/broker_link.h"
+#include "apps/session/simulated_session.h"
 #include "engine/book/trade_store.h"
 #include "engine/clock_text.h"
 #include "engine/engine_fixture.h"
@@ -22,14 +22,11 @@
 namespace trevik {
 namespace {
 
-// 2020-12-01 08:00:00 in Seoul, where the simulated market starts.
-constexpr std::int64_t kMarketStart = 1606777200;
-
 // The engine, the link and the simulated brokerage over one temporary home folder, driven
 // second by second in simulated time.
 class LinkWithSimTest : public ::testing::Test {
  protected:
-  LinkWithSimTest() : zone_("Asia/Seoul"), loop_(kMarketStart) {}
+  LinkWithSimTest() : zone_("Asia/Seoul") {}
 
   void SetUp() override {
     root_ = std::filesystem::temp_directory_path() /
@@ -38,68 +35,58 @@ class LinkWithSimTest : public ::testing::Test {
     std::filesystem::remove_all(root_);
     home_ = root_ / "home";
     std::filesystem::create_directories(home_ / "Log");
-    SimOptions options;
-    options.home = home_;
-    options.seed = 7;
-    options.start_clock = "20201201080000";
-    options.history_days = 2;
-    std::string error;
-    sim_ = SimBrokerage::Open(options, error);
-    ASSERT_NE(sim_, nullptr) << error;
-
-    database_ = std::make_unique<CTradeDataBase>(home_, root_ / "secret.key");
-    database_->CreateCommonTables();
-    ASSERT_EQ(database_->OpenAccount(kSimDemoAccount), 1);
-    StrategySettings settings;
-    ASSERT_TRUE(SaveIndicatorSettings(*database_, settings));
-    ASSERT_TRUE(SaveStrategySettings(*database_, settings));
-    ItemList list;
-    SetItemEntry(list.entries[0], "NQZ20", "NQZ20");
-    ASSERT_EQ(database_->SaveItems(list), 1);
-    ASSERT_EQ(database_->SetCurrentItem(0), 1);
-    store_ = std::make_unique<TradeStore>(*database_);
-
-    link_ = std::make_unique<BrokerLink>(
-        BrokerLinkSetup{sim_.get(), &display_, &loop_.clock(), &loop_, TrThreadForm::kQueued});
-    engine_ = std::make_unique<TradingEngine>(EngineSetup{
-        &display_, link_.get(), &loop_.clock(), store_.get(), home_, DefaultItemMasterPath(home_)});
-    link_->Attach(*engine_);
-    receiver_ = std::make_unique<EngineEventReceiver>(*engine_);
-    loop_.SetReceiver(kMainWindow, receiver_.get());
-    loop_.SetReceiver(kLinkTarget, link_.get());
+    {
+      CTradeDataBase database(home_, root_ / "secret.key");
+      database.CreateCommonTables();
+      ASSERT_EQ(database.OpenAccount(kSimDemoAccount), 1);
+      StrategySettings settings;
+      // The operator's entries go out at market, so they fill at once.
+      settings.in_order_type = 0;
+      settings.in_order_type2 = 0;
+      ASSERT_TRUE(SaveIndicatorSettings(database, settings));
+      ASSERT_TRUE(SaveStrategySettings(database, settings));
+      ItemList list;
+      SetItemEntry(list.entries[0], "NQZ20", "NQZ20");
+      ASSERT_EQ(database.SaveItems(list), 1);
+      ASSERT_EQ(database.SetCurrentItem(0), 1);
+    }
+    OpenSession();
     std::strcpy(login_.user_id, "tester");
     std::strcpy(login_.account_number, kSimDemoAccount);
     std::strcpy(login_.account_password, kSimDemoPassword);
     login_.server_type = 1;
   }
 
+  // A new program over the same home folder: the brokerage as it was left, the stored book.
+  void OpenSession() {
+    session_.reset();
+    display_ = RecordingDisplay{};
+    SimulatedSessionSetup setup;
+    setup.sim.home = home_;
+    setup.sim.seed = 7;
+    setup.sim.start_clock = "20201201080000";
+    setup.sim.history_days = 2;
+    setup.display = &display_;
+    setup.secret_key_file = root_ / "secret.key";
+    std::string error;
+    session_ = SimulatedSession::Open(setup, error);
+    ASSERT_NE(session_, nullptr) << error;
+  }
+
   void TearDown() override {
-    engine_.reset();
-    link_.reset();
-    sim_.reset();
+    session_.reset();
     std::filesystem::remove_all(root_);
   }
 
-  // Everything due now: the brokerage's events and the loop's messages, until both are quiet.
-  void Drain() {
-    for (int round = 0; round < 1000; ++round) {
-      const std::size_t raised = sim_->DeliverEvents();
-      const std::size_t handled = loop_.RunPending();
-      if (raised == 0 && handled == 0) {
-        return;
-      }
-    }
-    FAIL() << "the brokerage and the loop never went quiet";
+  void LogInAndLoad() {
+    session_->LogIn(login_);
+    RunSeconds(30);
+    ASSERT_EQ(session_->engine().control().load_phase, kLoadPhaseReady);
   }
 
   void RunSeconds(int seconds) {
-    for (int i = 0; i < seconds && !loop_.quit_requested(); ++i) {
-      char clock[kClockTextSize];
-      FormatClockText(LocalTimeOf(loop_.now() + 1), clock);
-      sim_->AdvanceTo(std::string_view(clock, 14));
-      loop_.StepSecond();
-      link_->CheckWaits();
-      Drain();
+    for (int i = 0; i < seconds && !session_->loop().quit_requested(); ++i) {
+      session_->StepSecond();
     }
   }
 
@@ -111,41 +98,40 @@ class LinkWithSimTest : public ::testing::Test {
     }
     return false;
   }
+  bool Shown(const std::string& text) const {
+    for (const std::string& message : display_.messages) {
+      if (message == text) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   TimeZoneGuard zone_;
-  SimulatedLoop loop_;
   std::filesystem::path root_;
   std::filesystem::path home_;
   RecordingDisplay display_;
   LoginValues login_{};
-  std::unique_ptr<SimBrokerage> sim_;
-  std::unique_ptr<CTradeDataBase> database_;
-  std::unique_ptr<TradeStore> store_;
-  std::unique_ptr<BrokerLink> link_;
-  std::unique_ptr<TradingEngine> engine_;
-  std::unique_ptr<EngineEventReceiver> receiver_;
+  std::unique_ptr<SimulatedSession> session_;
 };
 
 TEST_F(LinkWithSimTest, StartsUpLoadsHistoryAndFollowsTheMarket) {
-  link_->LogIn(login_);
-  Drain();
+  session_->LogIn(login_);
   RunSeconds(60);
   EXPECT_TRUE(display_.messages.empty()) << display_.messages.front();
-  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseReady);
+  EXPECT_EQ(session_->engine().control().load_phase, kLoadPhaseReady);
   EXPECT_TRUE(Logged("주문 미체결내역 조회완료"));
   EXPECT_TRUE(Logged("과거차트 조회완료"));
-  EXPECT_NE(engine_->slot(0).chart.trend_chart_state, TrendChartState::kNotLoaded);
-  EXPECT_DOUBLE_EQ(engine_->slot(0).quote.price, sim_->LastPrice("NQZ20"));
-  EXPECT_STREQ(engine_->slot(0).quote.trade_date, "20201201");
-  EXPECT_FALSE(link_->startup_stopped());
+  const TradingEngine& engine = session_->engine();
+  EXPECT_NE(engine.slot(0).chart.trend_chart_state, TrendChartState::kNotLoaded);
+  EXPECT_DOUBLE_EQ(engine.slot(0).quote.price, session_->sim().LastPrice("NQZ20"));
+  EXPECT_STREQ(engine.slot(0).quote.trade_date, "20201201");
+  EXPECT_FALSE(session_->EndedOnError());
 }
 
 TEST_F(LinkWithSimTest, AnOrderOfASetIsFilledAndTheBalanceMatchesTheBrokerage) {
-  link_->LogIn(login_);
-  Drain();
-  RunSeconds(30);
-  ASSERT_EQ(engine_->control().load_phase, kLoadPhaseReady);
-  ItemSlot& slot = engine_->slot(0);
+  LogInAndLoad();
+  ItemSlot& slot = session_->engine().slot(0);
   PositionSet& set = slot.book.open_sets[0];
   set = PositionSet{};
   set.in_type = kSideBuy;
@@ -155,10 +141,10 @@ TEST_F(LinkWithSimTest, AnOrderOfASetIsFilledAndTheBalanceMatchesTheBrokerage) {
   // What placing an entry does besides sending the order.
   slot.orders.pending_entry_set = 1;
   slot.orders.position_phase = kPhaseEntryOrdered;
-  link_->PostRequest(kRequestOrder, 0, 1);
-  Drain();
+  session_->link().PostRequest(kRequestOrder, 0, 1);
+  session_->Drain();
   RunSeconds(5);
-  EXPECT_EQ(sim_->SignedPosition("NQZ20"), 2);
+  EXPECT_EQ(session_->sim().SignedPosition("NQZ20"), 2);
   EXPECT_EQ(slot.position.quantity, 2);
   EXPECT_EQ(slot.position.side, kSideBuy);
   // The book took the fill into the set.
@@ -169,12 +155,55 @@ TEST_F(LinkWithSimTest, AnOrderOfASetIsFilledAndTheBalanceMatchesTheBrokerage) {
 }
 
 TEST_F(LinkWithSimTest, ALostAnswerIsAskedAgain) {
-  sim_->faults().drop_answers = 2;  // the start-up request's answer and the account answer
-  link_->LogIn(login_);
-  Drain();
+  session_->sim().faults().drop_answers = 2;  // the start-up request's and the account answer
+  session_->LogIn(login_);
   RunSeconds(60);
   EXPECT_TRUE(Logged("응답이 없어 다시 조회합니다 [3]"));
-  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseReady);
+  EXPECT_EQ(session_->engine().control().load_phase, kLoadPhaseReady);
+}
+
+// The brokerage refuses the operator's buy: the set is given up, nothing is held on either
+// side, and the next buy goes through.
+TEST_F(LinkWithSimTest, ARejectedOrderLeavesNothingHeldAndTheNextOneGoesThrough) {
+  LogInAndLoad();
+  session_->sim().faults().reject_orders = 1;
+  session_->Operate([](TradingEngine& engine) { engine.UserEntry(kSideBuy); });
+  RunSeconds(5);
+  EXPECT_TRUE(Shown("진입 주문이 거부되었습니다.")) << display_.log.back();
+  const ItemSlot& slot = session_->engine().slot(0);
+  EXPECT_EQ(slot.book.open_count, 0);
+  EXPECT_EQ(slot.position.quantity, 0);
+  EXPECT_EQ(session_->sim().SignedPosition("NQZ20"), 0);
+
+  session_->Operate([](TradingEngine& engine) { engine.UserEntry(kSideBuy); });
+  RunSeconds(5);
+  EXPECT_EQ(session_->engine().slot(0).position.quantity, 1);
+  EXPECT_EQ(session_->sim().SignedPosition("NQZ20"), 1);
+}
+
+// The connection drops while a contract is held: the message is shown, the program keeps its
+// book, and a program started again finds the book matching the brokerage.
+TEST_F(LinkWithSimTest, ALostConnectionKeepsThePositionForTheNextStart) {
+  LogInAndLoad();
+  session_->Operate([](TradingEngine& engine) { engine.UserEntry(kSideBuy); });
+  RunSeconds(5);
+  ASSERT_EQ(session_->sim().SignedPosition("NQZ20"), 1);
+  const double price_before = session_->engine().slot(0).quote.price;
+
+  session_->sim().LoseConnection();
+  RunSeconds(600);
+  EXPECT_TRUE(Shown("미접속상태입니다"));
+  EXPECT_EQ(session_->engine().slot(0).quote.price, price_before) << "no quote after the loss";
+  EXPECT_NE(session_->sim().LastPrice("NQZ20"), price_before) << "the market went on";
+  EXPECT_EQ(session_->engine().slot(0).book.open_count, 1);
+  session_->Shutdown();
+
+  OpenSession();
+  LogInAndLoad();
+  EXPECT_FALSE(session_->EndedOnError());
+  EXPECT_EQ(session_->engine().slot(0).book.open_count, 1);
+  EXPECT_EQ(session_->engine().slot(0).position.quantity, 1);
+  EXPECT_EQ(session_->sim().SignedPosition("NQZ20"), 1);
 }
 
 }  // namespace

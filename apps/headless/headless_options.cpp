@@ -1,0 +1,166 @@
+#include "apps/headless/headless_options.h"
+
+#include <charconv>
+#include <limits>
+#include <string_view>
+
+#include "persistence/settings_catalogue.h"
+#include "persistence/settings_ranges.h"
+#include "persistence/trade_database.h"
+#include "sim/civil_time.h"
+
+namespace trevik {
+namespace {
+
+// The whole text is one decimal number.
+bool ReadWholeInteger(std::string_view text, std::int64_t& value) {
+  const char* end = text.data() + text.size();
+  const auto [stop, failure] = std::from_chars(text.data(), end, value);
+  return failure == std::errc() && stop == end && !text.empty();
+}
+
+bool IsClockText(std::string_view text) {
+  std::int64_t civil = 0;
+  return text.size() == 14 && CivilSecondsOf(text, civil);
+}
+
+// "key=value" with a known, settable key and a value inside its range.
+bool ReadSetting(std::string_view text, std::pair<std::string, std::int32_t>& setting,
+                 std::string& error) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) {
+    error = "--set needs key=value, got '" + std::string(text) + "'";
+    return false;
+  }
+  const std::string_view name = text.substr(0, equals);
+  const std::string_view value_text = text.substr(equals + 1);
+  const SettingKey* key = FindSettingKey(name);
+  if (key == nullptr) {
+    error = "--set: unknown settings key '" + std::string(name) + "'";
+    return false;
+  }
+  std::int64_t value = 0;
+  if (!ReadWholeInteger(value_text, value) || value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max()) {
+    error = "--set: " + std::string(name) + " needs a whole number, got '" +
+            std::string(value_text) + "'";
+    return false;
+  }
+  SettingRange range{};
+  if (!SettingRangeOf(*key, range)) {
+    error = "--set: " + std::string(name) + " is fixed at load and cannot be set";
+    return false;
+  }
+  if (!SettingValueAllowed(*key, static_cast<std::int32_t>(value))) {
+    error = "--set: " + std::string(name) + "=" + std::string(value_text) + " is outside " +
+            std::to_string(range.lowest) + " to " + std::to_string(range.highest);
+    return false;
+  }
+  setting = {std::string(name), static_cast<std::int32_t>(value)};
+  return true;
+}
+
+}  // namespace
+
+const char* HeadlessUsage() {
+  return "usage: trevik-headless [--home DIR] [--account NUMBER] [--item CODE] "
+         "[--set KEY=VALUE]... [--ticks FILE [--live-from YYYYMMDDHHMMSS] | --seed N] "
+         "[--actions FILE] [--realtime] [--until YYYYMMDDHHMMSS | --duration SECONDS] "
+         "[--start-trading] [--no-fast-path] [--summary-json FILE]";
+}
+
+bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& options,
+                          std::string& error) {
+  bool seed_given = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool flag = arg == "--realtime" || arg == "--start-trading" || arg == "--no-fast-path" ||
+                      arg == "--help";
+    if (!flag && i + 1 >= argc) {
+      error = "unknown or incomplete option '" + std::string(arg) + "'";
+      return false;
+    }
+    const std::string_view value = flag ? std::string_view() : std::string_view(argv[i + 1]);
+    if (!flag) {
+      ++i;
+    }
+    if (arg == "--home") {
+      options.home = value;
+    } else if (arg == "--account") {
+      if (!IsValidAccountNumber(value)) {
+        error = "--account needs 1 to 20 digits or '-', got '" + std::string(value) + "'";
+        return false;
+      }
+      options.account = value;
+    } else if (arg == "--item") {
+      if (value.empty()) {
+        error = "--item needs an item code";
+        return false;
+      }
+      options.item = value;
+    } else if (arg == "--set") {
+      std::pair<std::string, std::int32_t> setting;
+      if (!ReadSetting(value, setting, error)) {
+        return false;
+      }
+      options.settings.push_back(std::move(setting));
+    } else if (arg == "--ticks") {
+      options.ticks = value;
+    } else if (arg == "--live-from") {
+      if (!IsClockText(value)) {
+        error = "--live-from needs YYYYMMDDHHMMSS, got '" + std::string(value) + "'";
+        return false;
+      }
+      options.live_from = value;
+    } else if (arg == "--seed") {
+      std::int64_t seed = 0;
+      if (!ReadWholeInteger(value, seed) || seed < 0) {
+        error = "--seed needs a whole number >= 0";
+        return false;
+      }
+      options.seed = static_cast<std::uint64_t>(seed);
+      seed_given = true;
+    } else if (arg == "--actions") {
+      options.actions = value;
+    } else if (arg == "--until") {
+      if (!IsClockText(value)) {
+        error = "--until needs YYYYMMDDHHMMSS, got '" + std::string(value) + "'";
+        return false;
+      }
+      options.until = value;
+    } else if (arg == "--duration") {
+      if (!ReadWholeInteger(value, options.duration_seconds) || options.duration_seconds < 1) {
+        error = "--duration needs a number of seconds >= 1";
+        return false;
+      }
+    } else if (arg == "--summary-json") {
+      options.summary_json = value;
+    } else if (arg == "--realtime") {
+      options.realtime = true;
+    } else if (arg == "--start-trading") {
+      options.start_trading = true;
+    } else if (arg == "--no-fast-path") {
+      options.full_indicator_recompute = true;
+    } else if (arg == "--help") {
+      options.help = true;
+    } else {
+      error = "unknown option '" + std::string(arg) + "'";
+      return false;
+    }
+  }
+  if (!options.live_from.empty() && options.ticks.empty()) {
+    error = "--live-from needs --ticks";
+    return false;
+  }
+  if (seed_given && !options.ticks.empty()) {
+    error = "--seed and --ticks exclude each other";
+    return false;
+  }
+  if (!options.until.empty() && options.duration_seconds != 0) {
+    error = "--until and --duration exclude each other";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace trevik

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trevik {
+
+// What the headless program was asked to do.
+struct HeadlessOptions {
+  std::string home;     // "": TREVIK_HOME, else the user's data folder
+  std::string account;  // "": the most recent stored account, else the demo account
+  std::string item;     // "": the stored current item
+  std::vector<std::pair<std::string, std::int32_t>> settings;  // --set key=value, in order
+  std::string ticks;      // a tick file to replay; "": the generated market
+  std::string live_from;  // YYYYMMDDHHMMSS; ticks before it only make history
+  std::uint64_t seed = 1;
+  std::string actions;                // a file of operator actions
+  bool realtime = false;              // pace by the wall clock
+  std::string until;                  // YYYYMMDDHHMMSS of the simulated clock; "": none
+  std::int64_t duration_seconds = 0;  // 0: none given
+  bool start_trading = false;
+  bool full_indicator_recompute = false;  // --no-fast-path
+  std::string summary_json;               // where the end summary goes as JSON
+  bool help = false;                      // --help: print the usage and end
+};
+
+// The seconds a run on the generated market lasts when neither --until nor --duration is given.
+inline constexpr std::int64_t kDefaultGeneratedSeconds = 3600;
+
+// Reads the command line. False with `error` set (one line, without the program's name) when
+// an option is unknown, lacks its value or has a value that is not what it needs. Only the
+// form is checked here: whether a key, item, account or file is good is checked later, before
+// anything is written.
+bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& options,
+                          std::string& error);
+
+// The usage text.
+const char* HeadlessUsage();
+
+}  // namespace trevik

@@ -162,6 +162,17 @@ TEST_F(LinkWithSimTest, ALostAnswerIsAskedAgain) {
   EXPECT_EQ(session_->engine().control().load_phase, kLoadPhaseReady);
 }
 
+// A refused login (status -100) ends the program on an error; a program that was not logged in
+// has nothing to save.
+TEST_F(LinkWithSimTest, ARefusedLoginEndsTheRunOnAnError) {
+  session_->sim().faults().fail_login = true;
+  session_->LogIn(login_);
+  RunSeconds(5);
+  EXPECT_TRUE(session_->EndedOnError());
+  EXPECT_TRUE(session_->Finished());
+  EXPECT_NE(session_->engine().control().load_phase, kLoadPhaseReady);
+}
+
 // The brokerage refuses the operator's buy: the set is given up, nothing is held on either
 // side, and the next buy goes through.
 TEST_F(LinkWithSimTest, ARejectedOrderLeavesNothingHeldAndTheNextOneGoesThrough) {

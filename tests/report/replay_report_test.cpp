@@ -1,0 +1,153 @@
+// A replayed tick file traded by trevik-headless, then read by trevik-report: every figure of
+// the report agrees with one computed here from the stored trades.
+
+#if defined(TREVIK_HEADLESS_PROGRAM) && defined(TREVIK_REPORT_PROGRAM)
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "headless/program_runner.h"
+#include "persistence/trade_database.h"
+#include "sim/civil_time.h"
+#include "sim/sim_options.h"
+
+namespace trevik {
+namespace {
+
+using testing_support::JsonNumber;
+using testing_support::ProgramRun;
+using testing_support::ReadWholeFile;
+using testing_support::RunProgram;
+using testing_support::WriteWholeFile;
+
+// Eight hours of NQZ20 trades, one a second, from a seeded walk with slow swings: enough
+// movement for the strategy to enter and leave several times.
+std::string SwingingTickText() {
+  std::string text = "time,price,volume\n";
+  std::int64_t start = 0;
+  CivilSecondsOf("20201201090000", start);
+  std::uint64_t state = 12345;
+  std::int64_t ticks = 48000;  // 12,000.00 in quarter points
+  for (std::int64_t s = 0; s < 8 * 3600; ++s) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int draw = static_cast<int>((state >> 33) % 100);
+    // The drift turns every 40 minutes, so trends build and break.
+    const int drift = (s / 2400) % 2 == 0 ? 8 : -8;
+    ticks += draw < 46 + drift ? 1 : (draw < 92 ? -1 : 0);
+    const std::int64_t cents = ticks * 25;
+    char line[64];
+    std::snprintf(line, sizeof(line), ",%lld.%02lld,1\n", static_cast<long long>(cents / 100),
+                  static_cast<long long>(cents % 100));
+    text += CivilText(start + s) + line;
+  }
+  return text;
+}
+
+TEST(ReplayReportTest, TheReportAgreesWithTheStoredTradesOfAReplay) {
+  const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                     ("trevik_replay_report_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  const std::filesystem::path home = root / "home";
+  const std::filesystem::path ticks = root / "ticks.csv";
+  WriteWholeFile(ticks, SwingingTickText());
+
+  const ProgramRun replay =
+      RunProgram(TREVIK_HEADLESS_PROGRAM,
+                 "--home '" + home.string() + "' --ticks '" + ticks.string() +
+                     "' --start-trading --set day_loss_limit=100000000 --set day_profit_goal_use=0",
+                 root / "config");
+  ASSERT_EQ(replay.exit_code, 0) << replay.output << replay.errors;
+
+  std::vector<TradeRow> rows(1024);
+  {
+    CTradeDataBase database(home, root / "config" / "trevik" / "key");
+    ASSERT_EQ(database.OpenAccount(kSimDemoAccount), 1);
+    const int got = database.GetTrades(rows.data(), static_cast<int>(rows.size()), kSimDemoAccount,
+                                       "00000000", "000000", "99999999", "999999");
+    rows.resize(static_cast<std::size_t>(got));
+  }
+  ASSERT_GE(rows.size(), 3u) << "the replay should trade several times\n" << replay.output;
+
+  const std::filesystem::path out = root / "report";
+  const ProgramRun report = RunProgram(TREVIK_REPORT_PROGRAM,
+                                       "--home '" + home.string() + "' --account " +
+                                           kSimDemoAccount + " --out '" + out.string() + "'",
+                                       root / "config");
+  ASSERT_EQ(report.exit_code, 0) << report.output << report.errors;
+
+  // The figures by hand, in the order the sets were closed.
+  int wins = 0;
+  int losses = 0;
+  double profit = 0;
+  double fees = 0;
+  double gross_win = 0;
+  double gross_loss = 0;
+  double largest_loss = 0;
+  double equity = 0;
+  double peak = 0;
+  double drawdown = 0;
+  std::map<std::string, int> days;
+  for (const TradeRow& row : rows) {
+    profit += row.profit;
+    fees += row.fee;
+    if (row.profit > 0) {
+      ++wins;
+      gross_win += row.profit;
+    } else if (row.profit < 0) {
+      ++losses;
+      gross_loss -= row.profit;
+      largest_loss = std::min(largest_loss, row.profit);
+    }
+    equity += row.profit;
+    peak = std::max(peak, equity);
+    drawdown = std::max(drawdown, peak - equity);
+    days[std::string(row.out_time).substr(0, 8)] += 1;
+  }
+  const std::string json = ReadWholeFile(out / "summary.json");
+  double value = 0;
+  ASSERT_TRUE(JsonNumber(json, "trades", value)) << json;
+  EXPECT_EQ(value, static_cast<double>(rows.size()));
+  ASSERT_TRUE(JsonNumber(json, "wins", value));
+  EXPECT_EQ(value, wins);
+  ASSERT_TRUE(JsonNumber(json, "losses", value));
+  EXPECT_EQ(value, losses);
+  ASSERT_TRUE(JsonNumber(json, "realized_profit", value));
+  EXPECT_NEAR(value, profit, 0.005);
+  ASSERT_TRUE(JsonNumber(json, "fees", value));
+  EXPECT_NEAR(value, fees, 0.005);
+  ASSERT_TRUE(JsonNumber(json, "largest_loss", value));
+  EXPECT_NEAR(value, largest_loss, 0.005);
+  ASSERT_TRUE(JsonNumber(json, "max_drawdown", value));
+  EXPECT_NEAR(value, drawdown, 0.005);
+  ASSERT_TRUE(JsonNumber(json, "profit_per_day", value));
+  EXPECT_NEAR(value, profit / static_cast<double>(days.size()), 0.005);
+  if (gross_loss > 0) {
+    ASSERT_TRUE(JsonNumber(json, "profit_factor", value));
+    EXPECT_NEAR(value, gross_win / gross_loss, 0.005);
+  }
+  // The per-trade file holds a header and one line a set.
+  const std::string csv = ReadWholeFile(out / "trades.csv");
+  EXPECT_EQ(static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')), rows.size() + 1);
+  EXPECT_GT(std::filesystem::file_size(out / "equity.png"), 0u);
+#ifdef TREVIK_SCREENSHOT_DIR
+  std::filesystem::create_directories(TREVIK_SCREENSHOT_DIR);
+  std::filesystem::copy_file(
+      out / "equity.png", std::filesystem::path(TREVIK_SCREENSHOT_DIR) / "report_equity_replay.png",
+      std::filesystem::copy_options::overwrite_existing);
+#endif
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace
+}  // namespace trevik
+
+#endif

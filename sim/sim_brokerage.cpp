@@ -82,6 +82,14 @@ struct SimBrokerage::ItemMarket {
 
 std::unique_ptr<SimBrokerage> SimBrokerage::Open(const SimOptions& options, std::string& error) {
   error.clear();
+  // The account number names the state file: digits and '-' only.
+  const bool account_ok = !options.account.empty() && options.account.size() <= 20 &&
+                          std::all_of(options.account.begin(), options.account.end(),
+                                      [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+  if (!account_ok) {
+    error = "the account number " + options.account + " is not 1 to 20 digits or '-'";
+    return nullptr;
+  }
   std::vector<std::string> codes;
   if (options.item_codes.empty()) {
     for (const std::string_view code : DefaultSimItemCodes()) {
@@ -1273,6 +1281,14 @@ bool SimBrokerage::Flush() {
   return SaveState(true);
 }
 
+std::filesystem::path SimBrokerage::StateFile() const {
+  // Each account is a brokerage of its own: the demo account keeps the first file name.
+  const std::string name = options_.account == kSimDemoAccount
+                               ? std::string("brokerage.state")
+                               : "brokerage-" + options_.account + ".state";
+  return options_.home / "sim" / name;
+}
+
 bool SimBrokerage::SaveState(bool sync) {
   SimStateRecord record;
   record.identity = Identity();
@@ -1284,8 +1300,7 @@ bool SimBrokerage::SaveState(bool sync) {
       record.consumed.emplace_back(item.code, item.consumed);
     }
   }
-  const bool ok =
-      WriteFileAtomically(options_.home / "sim" / "brokerage.state", FormatSimState(record), sync);
+  const bool ok = WriteFileAtomically(StateFile(), FormatSimState(record), sync);
   if (ok) {
     last_saved_ = now_;
     state_dirty_ = false;
@@ -1294,7 +1309,7 @@ bool SimBrokerage::SaveState(bool sync) {
 }
 
 bool SimBrokerage::LoadState(std::string& error) {
-  const std::filesystem::path file = options_.home / "sim" / "brokerage.state";
+  const std::filesystem::path file = StateFile();
   std::error_code exists_error;
   if (!std::filesystem::exists(file, exists_error)) {
     return true;

@@ -145,6 +145,7 @@ class SimBrokerage final : public BrokerControl {
 
   bool Start(std::string& error);
   std::string Identity() const;
+  std::filesystem::path StateFile() const;
   std::size_t ItemIndex(std::string_view code) const;  // npos when not served
   void Activate(std::size_t item, std::uint64_t exact_count, bool exact);
   bool Peek(std::size_t item);

@@ -13,7 +13,8 @@ inline constexpr char kSimConnectionKey[] = "SIMKEY";
 
 // How the simulated brokerage is set up.
 struct SimOptions {
-  // Its files live in home/"sim": the state file "brokerage.state" and the item master file.
+  // Its files live in home/"sim": the state file ("brokerage.state" for the demo account,
+  // "brokerage-<account>.state" for another) and the item master file.
   std::filesystem::path home;
   // Items served; empty: the default codes (NQZ20 MNQZ20 ESZ20 MESZ20 HSIZ20 MHIZ20).
   std::vector<std::string> item_codes;

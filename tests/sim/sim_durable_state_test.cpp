@@ -180,3 +180,40 @@ TEST_F(SimDurableState, AnotherMarketKeepsTheAccount) {
 
 }  // namespace
 }  // namespace trevik
+
+namespace trevik {
+namespace {
+
+// Each account is a brokerage of its own: another account number neither sees nor changes the
+// demo account's holdings, and a number that could not name a file is refused.
+TEST_F(SimDurableState, EachAccountKeepsItsOwnHoldings) {
+  {
+    std::unique_ptr<SimBrokerage> sim = OpenSim();
+    ASSERT_TRUE(sim);
+    RecordingSink sink(*sim);
+    Connect(*sim, sink);
+    sim->NextTick();
+    Order(*sim, kSimBuy, "NQZ20", 2);
+  }
+  SimOptions other = options_;
+  other.account = "555-01";
+  std::string error;
+  {
+    std::unique_ptr<SimBrokerage> sim = SimBrokerage::Open(other, error);
+    ASSERT_TRUE(sim) << error;
+    EXPECT_EQ(sim->SignedPosition("NQZ20"), 0);
+  }
+  EXPECT_TRUE(std::filesystem::exists(home_ / "sim" / "brokerage-555-01.state"));
+  std::unique_ptr<SimBrokerage> demo = OpenSim();
+  ASSERT_TRUE(demo);
+  EXPECT_EQ(demo->SignedPosition("NQZ20"), 2);
+
+  for (const char* bad : {"", "../x", "12/34", "123456789012345678901"}) {
+    other.account = bad;
+    EXPECT_FALSE(SimBrokerage::Open(other, error)) << bad;
+    EXPECT_NE(error.find("account number"), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace trevik

@@ -54,7 +54,9 @@ struct ChartMarker {
   std::int32_t side;  // the set's entry side: 1 sell, 2 buy
 };
 
-inline constexpr int kMaxChartMarkers = 2 * (kMaxOpenSets + kMaxClosedSets);
+// Stored trades the chart marks besides the book's sets (the newest ones of the kept candles).
+inline constexpr int kMaxChartTrades = 200;
+inline constexpr int kMaxChartMarkers = 2 * (kMaxOpenSets + kMaxClosedSets + kMaxChartTrades);
 
 struct ChartSnapshot {
   char item_code[kItemCodeLength + 1];

@@ -25,6 +25,7 @@
 #include "persistence/trade_database.h"
 #include "ui/app/instance_count.h"
 #include "ui/chart/chart_snapshot.h"
+#include "ui/chart/chart_trades.h"
 #include "ui/chart/chart_view.h"
 #include "ui/common/dialog_units.h"
 #include "ui/common/engine_commands.h"
@@ -536,6 +537,10 @@ void CTolvenDlg::RefreshChart(int slot) {
   if (slot == 0 && chart_view_ != nullptr) {
     ChartSnapshot snapshot;
     FillChartSnapshot(parts_.engine, slot, snapshot);
+    // The day's closed trades come from the store: the book keeps only the current position.
+    chart_trades_.Follow(parts_.store, parts_.engine.login().account_number, snapshot.item_code,
+                         OldestCandleTime(snapshot), parts_.engine.counters().closed_trades_today);
+    AddStoredTradeMarkers(chart_trades_.trades(), parts_.engine.slot(slot).book, snapshot);
     chart_view_->Refresh(snapshot);
   }
 }

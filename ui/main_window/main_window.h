@@ -10,6 +10,7 @@
 
 #include "engine/messages.h"
 #include "engine/ports.h"
+#include "ui/chart/chart_trades.h"
 #include "ui/common/owner_drawn_button.h"
 #include "ui/common/panel_set.h"
 #include "ui/panels/panel_host.h"
@@ -192,6 +193,7 @@ class CTolvenDlg : public QDialog, public MessageReceiver, public PanelHost {
   QTabWidget* tabs_ = nullptr;
   CTab4Panel* run_log_panel_ = nullptr;
   ChartView* chart_view_ = nullptr;
+  ChartTradeHistory chart_trades_;  // the day's closed trades the chart marks
   std::array<OwnerDrawnButton*, 8> trading_buttons_{};
   OwnerDrawnButton* buy_ = nullptr;
   OwnerDrawnButton* sell_ = nullptr;

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "ui/app/qt_message_loop.h"
 #include "ui/app/sim_live_link.h"
 #include "ui/chart/chart_view.h"
+#include "ui/list/tv_list_ctrl.h"
 #include "ui/login/login_dialog.h"
 #include "ui/main_window/main_panels.h"
 #include "ui/run_log/run_log_panel.h"
@@ -27,9 +29,7 @@ namespace {
 // market's time is moved by the test, a second at a time.
 class LiveRunTest : public ::testing::Test {
  protected:
-  LiveRunTest() : zone_("Asia/Seoul"), database_(home_.path(), home_.path() / "key") {
-    EnsureApplication();
-  }
+  LiveRunTest() : zone_("Asia/Seoul"), database_(home_.path(), home_.path() / "key") {}
 
   void SetUp() override {
     std::string error;
@@ -45,9 +45,9 @@ class LiveRunTest : public ::testing::Test {
     engine_ = std::make_unique<TradingEngine>(
         EngineSetup{&display_, &link_->requests(), &clock_, store_.get(), home_.path(), {}});
     link_->Attach(*engine_, loop_);
-    window_ = std::make_unique<CTolvenDlg>(
-        MainWindowParts{*engine_, database_, link_->commands(), prompter_, sounds_, clock_,
-                        home_.path(), instances_, nullptr, QString(), CreateMainPanels});
+    window_ = std::make_unique<CTolvenDlg>(MainWindowParts{
+        *engine_, database_, link_->commands(), prompter_, sounds_, clock_, home_.path(),
+        instances_, nullptr, QString(), CreateMainPanels, std::string()});
     display_.Attach(window_.get());
     loop_.SetReceiver(kMainWindow, window_.get());
   }
@@ -147,6 +147,19 @@ TEST_F(LiveRunTest, TheDemoAccountLogsInLoadsAndTradesOverTheSimulatedBrokerage)
       << "load phase " << engine_->control().load_phase;
   EXPECT_TRUE(prompter_.notices.empty()) << prompter_.notices.front();
   EXPECT_FALSE(link_->link().startup_stopped());
+  // The traded account is shown once the brokerage answered for it, and both account rows
+  // carry the answer's figures (the deposit in won, the currency).
+  EXPECT_EQ(window_->findChild<QLineEdit*>(QStringLiteral("1057"))->text().toStdString(),
+            kSimDemoAccount);
+  for (const int list_id : {1168, 1202}) {
+    SCOPED_TRACE(list_id);
+    auto* account_row = window_->findChild<CTvListCtrl*>(QString::number(list_id));
+    ASSERT_NE(account_row, nullptr);
+    ASSERT_EQ(account_row->rowCount(), 1);
+    EXPECT_FALSE(account_row->CellText(0, 0).isEmpty()) << "deposit";
+    EXPECT_NE(account_row->CellText(0, 0), QStringLiteral("0")) << "deposit";
+    EXPECT_EQ(account_row->CellText(0, 7), QStringLiteral("KRW"));
+  }
   // The history of the chart comes in pages after the start-up.
   ASSERT_TRUE(RunUntil([this] { return Logged("과거차트 조회완료"); }, 120))
       << ::testing::PrintToString(RunLog());

@@ -154,8 +154,8 @@ void CTolvenDlg::BuildMenu() {
   QAction* strategy = settings->addAction(QStringLiteral("매매전략 설정"));
   strategy->setObjectName(QStringLiteral("32780"));
   connect(strategy, &QAction::triggered, this, [this] {
-    // No master administrator password is installed: the administrator controls stay locked.
-    CStrategyDialog dialog(PanelContext{parts_.engine, parts_.store, *this}, std::string(), this);
+    CStrategyDialog dialog(PanelContext{parts_.engine, parts_.store, *this},
+                           parts_.master_admin_password, this);
     dialog.exec();
   });
   QMenu* version = menu_->addMenu(QStringLiteral("버전"));

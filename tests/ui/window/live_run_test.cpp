@@ -1,7 +1,9 @@
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -184,6 +186,25 @@ TEST_F(LiveRunTest, TheDemoAccountLogsInLoadsAndTradesOverTheSimulatedBrokerage)
   window_->tabs()->setCurrentWidget(window_->chart_view());
   window_->chart_view()->ApplyNow();
   EXPECT_TRUE(window_->grab().save(folder + QStringLiteral("/main_window_live_chart.png")));
+
+  // A later start time applied in the settings column places the engine's trading window
+  // again at once: the market's morning is now before it, and trading waits.
+  QWidget* client = window_->findChild<QWidget*>(QStringLiteral("client"));
+  ASSERT_NE(client, nullptr);
+  auto* start_hour =
+      client->findChild<QComboBox*>(QStringLiteral("1088"), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(start_hour, nullptr);
+  const std::string window_start = engine_->window().start;
+  ASSERT_EQ(window_start.substr(8), "0700");
+  start_hour->setCurrentIndex(23);
+  prompter_.answers.push_back(QMessageBox::Yes);
+  window_->findChild<QPushButton*>(QStringLiteral("1276"))->click();
+  EXPECT_EQ(std::string(engine_->window().start), window_start.substr(0, 8) + "2300");
+  EXPECT_TRUE(Logged("매매시간 변경적용 " + window_start.substr(0, 8) + "2300"))
+      << ::testing::PrintToString(RunLog());
+  RunSeconds(2);
+  EXPECT_EQ(engine_->control().trading_state, kStateOutsideWindow);
+  EXPECT_FALSE(engine_->control().shut_down);
 }
 
 }  // namespace

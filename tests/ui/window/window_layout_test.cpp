@@ -93,6 +93,16 @@ TEST_F(WindowLayoutTest, TheSettingsColumnStandsRightOfTheTabAreaInTheWindowsUni
                 ? qobject_cast<QLabel*>(control)->text().toStdString()
                 : std::string());
   }
+  // The title labels stay in their template places and their texts fit them.
+  for (const int id : {1311, 1312}) {
+    SCOPED_TRACE(id);
+    auto* label = qobject_cast<QLabel*>(ColumnControl(id));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->geometry(), id == 1311 ? DuRect(421, 9, 71, 8) : DuRect(421, 21, 52, 8));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    EXPECT_EQ(label->font().pixelSize(), 15);
+    EXPECT_TRUE(label->font().bold());
+  }
   window_->show();
   const QString folder = QString::fromUtf8(TREVIK_SCREENSHOT_DIR);
   ASSERT_TRUE(QDir().mkpath(folder));

@@ -40,11 +40,13 @@ HandoffResult RunLauncherHandoff(std::string_view first_field, const std::string
                                  std::string_view launcher_base_name,
                                  std::string_view public_key_hex);
 
-// For a program's main(): runs the hand-off for the program's own folder with the release
-// key built into the program. Returns -1 to carry on with a normal start, otherwise the exit
-// code to end with (0 after the launcher was started); a refusal or failure is written to
-// standard error. Defined in apps/common/launcher_handoff_entry.cpp, which the CMake
-// function trevik_launcher_handoff() adds to a program.
-int LauncherHandoffAtStart(int argc, const char* const* argv);
+// For a program's start: runs the hand-off of `first_field` (the first field of the hand-off
+// argument, which the program finds among its options) for the program's own folder with the
+// release key built into the program. Returns -1 to carry on with a normal start, otherwise
+// the exit code to end with (0 after the launcher was started); a refusal or failure is
+// written to standard error after `program_name`. Defined in
+// apps/common/launcher_handoff_entry.cpp, which the CMake function trevik_launcher_handoff()
+// adds to a program.
+int LauncherHandoffAtStart(std::string_view first_field, std::string_view program_name);
 
 }  // namespace trevik

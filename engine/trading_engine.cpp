@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/book/position_book.h"
-#include "engine/clock_text.h"
 #include "engine/chart/history_loader.h"
+#include "engine/clock_text.h"
 #include "engine/item_master.h"
 #include "engine/trading_states.h"
 #include "persistence/trade_database.h"
@@ -136,6 +136,8 @@ void TradingEngine::StartupAccountLoaded() {
     run_log_.Open(RunLogFile::PathFor(home_, std::string_view(clock_text_).substr(0, 8), account));
   }
   WriteRunLog("계좌정보 로딩완료");
+  // The brokerage has answered for this account: the window shows which one is traded.
+  display_.ShowAccountNumber();
   if (!store_.OpenAccount(account) || !store_.LoadSettings(settings_) || !settings_.loaded) {
     // Never trade on settings that did not come from the store.
     WriteRunLog("매매설정 로딩실패");
@@ -282,6 +284,34 @@ void TradingEngine::InitialiseItem(int index) {
     // Last: the box keeps events flowing, and the item is set up by now.
     display_.ShowMessage(kWindowSettingsMessage);
   }
+}
+
+bool TradingEngine::RecomputeTradingWindow() {
+  if (control_.shut_down || control_.shutting_down) {
+    return false;
+  }
+  ItemSlot& slot = slots_[0];
+  if (!slot.ready) {
+    return false;  // the item's initialisation places the window from the settings then
+  }
+  UpdateClock();
+  control_.window_invalid =
+      !ComputeTradingWindow(clock_text_, slot.identity.business_date, settings_.timer1_start_time,
+                            settings_.timer1_end_time, window_);
+  if (control_.window_invalid) {
+    slot.near_end = 0;
+    WriteRunLog("매매시간 설정 오류로 매매 불가");
+    display_.RefreshStatusRow(0);
+    return false;
+  }
+  slot.near_end = WindowBoundSet(window_.end) ? NearEndIndicator(clock_text_, window_.end) : 0;
+  std::string line = "매매시간 변경적용 ";
+  line.append(window_.start, 12);
+  line += " ~ ";
+  line.append(window_.end, 12);
+  WriteRunLog(line);
+  display_.RefreshStatusRow(0);
+  return true;
 }
 
 // ---- timer step ----
@@ -587,6 +617,8 @@ DayLimitSettings TradingEngine::LimitSettings() const {
 
 void TradingEngine::ComputeDayFiguresFromAnswer() {
   DayFiguresFromAnswer(account_answer_, CostOf(slots_[0]), day_);
+  // Every account answer shows in the account rows, the first one at the start-up included.
+  display_.RefreshAccountPanel(0);
 }
 
 void TradingEngine::UpdateDayFiguresOnValuation(double position_eval_dollars) {

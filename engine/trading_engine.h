@@ -88,6 +88,14 @@ class TradingEngine {
   void ChangeItem(std::int32_t item_index);
   // Tells the operator to restart when the base-chart settings differ from the item's.
   void CheckBaseChartSettings();
+  // The window's start or end time was changed while running: the trading window of slot 0 is
+  // placed again from the settings' start and end, the clock now and the business date of the
+  // item's quote answer, and the near-end indicator follows at once; the next timer step
+  // reads the new window. A setting that cannot be placed keeps the slot out of trading, as
+  // at item initialisation. False when refused (the item is not initialised yet, whose own
+  // initialisation places the window, or the engine has shut down) or when the settings could
+  // not be placed.
+  bool RecomputeTradingWindow();
   // Ends the engine once. The steps that do not wait (timer, feeds, work lists, saving the
   // open sets) run at once; asked for inside an event, closing the request side follows when
   // the outermost event is handled. The destructor finishes a shutdown not yet done.

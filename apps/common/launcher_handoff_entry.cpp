@@ -7,9 +7,9 @@
 
 namespace trevik {
 
-int LauncherHandoffAtStart(int argc, const char* const* argv) {
-  const HandoffResult result = RunLauncherHandoff(HandoffFirstField(argc, argv), ExecutableFolder(),
-                                                  kLauncherBaseName, kReleasePublicKeyHex);
+int LauncherHandoffAtStart(std::string_view first_field, std::string_view program_name) {
+  const HandoffResult result =
+      RunLauncherHandoff(first_field, ExecutableFolder(), kLauncherBaseName, kReleasePublicKeyHex);
   switch (result.action) {
     case HandoffAction::kNormalStart:
       return -1;
@@ -19,7 +19,7 @@ int LauncherHandoffAtStart(int argc, const char* const* argv) {
     case HandoffAction::kFailed:
       break;
   }
-  std::fprintf(stderr, "%s: %s\n", argc > 0 && argv[0] != nullptr ? argv[0] : "trevik",
+  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program_name.size()), program_name.data(),
                result.message.c_str());
   return 1;
 }

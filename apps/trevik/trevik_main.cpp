@@ -1,12 +1,17 @@
+#include <string>
+
 #include "base/launcher_handoff.h"
 #include "ui/app/sim_live_link.h"
 #include "ui/app/trevik_app.h"
 #include "ui/main_window/main_panels.h"
 
 int main(int argc, char** argv) {
-  if (const int code = trevik::LauncherHandoffAtStart(argc, argv); code >= 0)
-    return code;
   trevik::AppWiring wiring;
+  // The hand-off field is found among the options by the program's command-line reading.
+  const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "trevik";
+  wiring.handoff = [program](const std::string& first_field) {
+    return trevik::LauncherHandoffAtStart(first_field, program);
+  };
   wiring.link = [](const trevik::LinkParts& parts,
                    std::string& error) -> std::unique_ptr<trevik::LiveLink> {
     return trevik::SimLiveLink::Open(

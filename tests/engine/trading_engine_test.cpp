@@ -9,19 +9,19 @@
 
 #include <unistd.h>
 
+#include "base/text_encoding.h"
+#include "engine/book/trade_store.h"
 #include "engine/clock_text.h"
 #include "engine/item_master.h"
 #include "engine/simulated_loop.h"
-#include "engine/book/trade_store.h"
 #include "engine/trading_states.h"
 #include "engine_fixture.h"
 #include "file_text.h"
 #include "persistence/item_list.h"
 #include "persistence/settings_store.h"
-#include "base/text_encoding.h"
 #include "persistence/trade_database.h"
-#include "time_zone_guard.h"
 #include "sim/item_master_writer.h"
+#include "time_zone_guard.h"
 
 namespace trevik {
 namespace {
@@ -222,6 +222,22 @@ TEST_F(TradingEngineTest, StartupHappyPathLogsAndRequestsInOrder) {
   EXPECT_GT(display_.Count("RefreshAccountPanel"), 0);
   EXPECT_EQ(display_.Count("RefreshSettingsDisplay"), 1);
   EXPECT_EQ(display_.Count("ResetDisplays"), 1);
+  EXPECT_EQ(display_.Count("ShowAccountNumber"), 1);
+  // The account rows are shown again once the day figures come from the answer.
+  ASSERT_GE(display_.calls.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(display_.calls.end() - 3, display_.calls.end()),
+            (std::vector<std::string>{"RefreshAccountPanel(0)", "RefreshStatusRow(0)",
+                                      "RefreshSettingsDisplay(0)"}));
+}
+
+TEST_F(TradingEngineTest, EveryAccountAnswerRefreshesTheAccountRows) {
+  RunStartup();
+  InitialiseItem();
+  const int before = display_.Count("RefreshAccountPanel(0)");
+  engine_->account_answer().deposit_balance = 51'000'000.0;
+  Send(kEventAccount);
+  EXPECT_DOUBLE_EQ(engine_->day().deposit_balance, 51'000'000.0);
+  EXPECT_EQ(display_.Count("RefreshAccountPanel(0)"), before + 1);
 }
 
 TEST_F(TradingEngineTest, StartupOpensTheDaysRunLogFileInCp949) {
@@ -890,6 +906,74 @@ TEST_F(TradingEngineTest, AWindowThatCannotBeComputedKeepsTheSlotOutOfTrading) {
   InitialiseItem();
   loop_.RunSeconds(1);
   EXPECT_EQ(engine_->control().trading_state, kStateTrading);
+}
+
+TEST_F(TradingEngineTest, RecomputingTheTradingWindowPlacesItFromTheCurrentSettings) {
+  // Before the quote answer the item has no business date: its initialisation places the
+  // window from the settings in force then.
+  RunStartup();
+  std::strcpy(engine_->settings().timer1_start_time, "0930");
+  EXPECT_FALSE(engine_->RecomputeTradingWindow());
+  EXPECT_STREQ(engine_->window().start, "");
+  std::strcpy(engine_->settings().timer1_start_time, "0811");
+  InitialiseItem();
+  engine_->Start();
+  loop_.RunSeconds(1);  // 09:00:01, inside 08:11 .. 05:25 of the next day
+  ASSERT_EQ(engine_->control().trading_state, kStateTrading);
+
+  struct Case {
+    const char* start;
+    const char* end;
+    bool placed;
+    const char* window_start;  // expected window; unchanged when not placed
+    const char* window_end;
+    std::int32_t near_end;
+    std::int32_t state;  // at the next timer step
+    const char* log;
+  };
+  const Case cases[] = {
+      {"0930", "1800", true, "202612160930", "202612161800", 0, kStateOutsideWindow,
+       "매매시간 변경적용 202612160930 ~ 202612161800"},
+      {"0800", "0915", true, "202612160800", "202612160915", 1, kStateTrading,
+       "매매시간 변경적용 202612160800 ~ 202612160915"},
+      // Crossing midnight: the end lies on the next day.
+      {"2200", "0600", true, "202612162200", "202612170600", 0, kStateOutsideWindow,
+       "매매시간 변경적용 202612162200 ~ 202612170600"},
+      {"-100", "0525", false, "", "", 0, kStateOutsideWindow, "매매시간 설정 오류로 매매 불가"},
+      {"0811", "0525", true, "202612160811", "202612170525", 0, kStateTrading,
+       "매매시간 변경적용 202612160811 ~ 202612170525"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + "-" + c.end);
+    std::strcpy(engine_->settings().timer1_start_time, c.start);
+    std::strcpy(engine_->settings().timer1_end_time, c.end);
+    display_.log.clear();
+    EXPECT_EQ(engine_->RecomputeTradingWindow(), c.placed);
+    EXPECT_STREQ(engine_->window().start, c.window_start);
+    EXPECT_STREQ(engine_->window().end, c.window_end);
+    EXPECT_EQ(engine_->control().window_invalid, !c.placed);
+    EXPECT_EQ(engine_->slot(0).near_end, c.near_end);
+    EXPECT_EQ(display_.log, (std::vector<std::string>{c.log}));
+    loop_.RunSeconds(1);
+    EXPECT_EQ(engine_->control().trading_state, c.state);
+    EXPECT_FALSE(engine_->control().shut_down);
+  }
+  // No message box: the operator is answered by the settings panel.
+  EXPECT_TRUE(display_.messages.empty());
+
+  // A window whose end has already passed ends the day at the next step, as at the end time.
+  std::strcpy(engine_->settings().timer1_start_time, "0700");
+  std::strcpy(engine_->settings().timer1_end_time, "0800");
+  EXPECT_TRUE(engine_->RecomputeTradingWindow());
+  loop_.RunSeconds(1);
+  EXPECT_EQ(engine_->control().trading_state, kStateTradingTimeOver);
+  EXPECT_TRUE(engine_->control().shut_down);
+  // A shut-down engine places nothing again.
+  std::strcpy(engine_->settings().timer1_end_time, "1800");
+  display_.log.clear();
+  EXPECT_FALSE(engine_->RecomputeTradingWindow());
+  EXPECT_STREQ(engine_->window().end, "202612160800");
+  EXPECT_TRUE(display_.log.empty());
 }
 
 }  // namespace

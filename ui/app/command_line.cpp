@@ -1,10 +1,5 @@
 #include "ui/app/command_line.h"
 
-#include <system_error>
-
-#include "base/formatting.h"
-#include "base/start_program.h"
-
 namespace trevik {
 namespace {
 
@@ -16,36 +11,48 @@ bool PlainFileName(const std::string& name) {
   return name.find_first_not_of('.') != std::string::npos;
 }
 
+CommandLine Bad() {
+  CommandLine line;
+  line.action = CommandLine::Action::kBadOption;
+  return line;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine result;
   std::string handoff_text;
   bool have_text = false;
+  bool have_home = false;
+  bool settings_changed = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--home") {
-      if (i + 1 >= arguments.size()) {
-        result.action = CommandLine::Action::kBadOption;
-        return result;
+      if (have_home || i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+        return Bad();
       }
       result.home_option = arguments[++i];
+      have_home = true;
     } else if (argument == "--settings-changed") {
-      result.action = CommandLine::Action::kSettingsChanged;
+      settings_changed = true;
     } else if (argument.rfind("--", 0) == 0 || have_text) {
-      result.action = CommandLine::Action::kBadOption;
-      return result;
+      return Bad();
     } else {
       handoff_text = argument;
       have_text = true;
     }
   }
-  if (result.action == CommandLine::Action::kSettingsChanged) {
+  // The first field is the text up to the first "|", as the hand-off reads it ("|x" is empty).
+  const std::string first = handoff_text.substr(0, handoff_text.find('|'));
+  const bool normal_start = first.empty() || first == "norun";
+  if (settings_changed) {
+    if (!normal_start) {
+      return Bad();
+    }
+    result.action = CommandLine::Action::kSettingsChanged;
     return result;
   }
-  const std::vector<std::string> fields = SplitText(handoff_text, "|");
-  const std::string first = fields.empty() ? std::string() : fields.front();
-  if (first.empty() || first == "norun") {
+  if (normal_start) {
     return result;
   }
   if (!PlainFileName(first)) {
@@ -55,18 +62,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   result.action = CommandLine::Action::kHandoff;
   result.program_name = first;
   return result;
-}
-
-void PerformHandoff(const std::filesystem::path& folder, const std::string& name) {
-  const std::filesystem::path program = folder / name;
-  const std::filesystem::path fresh = folder / (name + ".tmp");
-  std::error_code error;
-  if (std::filesystem::exists(program, error)) {
-    std::filesystem::remove(program, error);
-  }
-  std::filesystem::rename(fresh, program, error);
-  int exit_code = 0;
-  StartProgram(program.string(), false, exit_code, {}, folder.string());
 }
 
 }  // namespace trevik

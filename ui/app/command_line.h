@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,24 +9,26 @@ namespace trevik {
 struct CommandLine {
   enum class Action {
     kRun,              // normal start ("norun", or nothing)
-    kHandoff,          // swap in the launcher's new version, start it and end
+    kHandoff,          // the launcher's hand-off: put its new version in place, start it, end
     kRefused,          // a hand-off name that is not a plain file name
     kSettingsChanged,  // tell the running program that the stored settings changed
     kBadOption,
   };
   Action action = Action::kRun;
   std::string home_option;   // --home DIR
-  std::string program_name;  // the hand-off's program
+  std::string program_name;  // the hand-off's program (the first field)
 };
 
-// Reads the arguments after the program name: the options "--home DIR" and
-// "--settings-changed", then at most one hand-off text whose first field ("|"-separated) is
-// "norun" or the name of a program lying beside this executable. An empty text counts as
-// "norun". A name with a path separator, "..", or nothing else than dots is refused.
+// Reads the arguments after the program name. Options may come in any order around the one
+// hand-off text:
+//   --home DIR          the home folder (once)
+//   --settings-changed  tell the running program of this user that the stored settings changed
+// The hand-off text is at most one argument that does not start with "--"; its first field
+// ("|"-separated) is "norun" or a program name. No text, or an empty first field, counts as
+// "norun". A name with a path separator, "..", or nothing but dots is refused; which name is
+// accepted, and the check of the waiting file, belong to the hand-off itself. An unknown
+// option, a second text, a missing or repeated value of --home, or --settings-changed with a
+// program name is a bad option.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
-
-// The hand-off: deletes `folder/name`, moves `folder/name.tmp` in its place and starts it
-// without waiting. Failures are not reported; the program ends either way.
-void PerformHandoff(const std::filesystem::path& folder, const std::string& name);
 
 }  // namespace trevik

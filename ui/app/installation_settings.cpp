@@ -1,20 +1,67 @@
 #include "ui/app/installation_settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 #include "base/formatting.h"
 
 namespace trevik {
+namespace {
 
-InstallationSettings ReadInstallationSettings(const std::filesystem::path& home) {
+constexpr const char* kFileName = "trevik.conf";
+constexpr std::size_t kMaxFileSize = 64 * 1024;
+
+struct FileText {
+  std::string text;
+  bool private_to_user = false;  // owned by this user, no group or other permission bits
+};
+
+// The file's text, read from the descriptor whose owner and mode were checked, so the checked
+// file is the one read. A missing or unreadable file gives an empty text.
+FileText ReadFileText(const std::filesystem::path& path) {
+  FileText file;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    return file;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::size_t>(info.st_size) <= kMaxFileSize) {
+    file.private_to_user = info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got <= 0 || file.text.size() + static_cast<std::size_t>(got) > kMaxFileSize) {
+        break;
+      }
+      file.text.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  return file;
+}
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+InstallationSettings InstallationSettings::Read(const std::filesystem::path& home) {
   InstallationSettings settings;
-  std::ifstream file(home / "trevik.conf");
+  const FileText file = ReadFileText(home / kFileName);
+  std::istringstream lines(file.text);
   std::string line;
-  while (std::getline(file, line)) {
-    const std::size_t comment = line.find('#');
-    if (comment != std::string::npos) {
-      line.erase(comment);
+  bool master_in_file = false;
+  while (std::getline(lines, line)) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') {
+      continue;  // a comment line: a "#" inside a value belongs to the value
     }
     const std::size_t equals = line.find('=');
     if (equals == std::string::npos) {
@@ -25,11 +72,23 @@ InstallationSettings ReadInstallationSettings(const std::filesystem::path& home)
     TrimBoth(key);
     TrimBoth(value);
     if (key == "user_guide_address") {
-      settings.user_guide_address = value;
+      settings.user_guide_address_ = value;
+    } else if (key == "master_admin_password") {
+      master_in_file = !value.empty();
+      settings.master_admin_password_ = file.private_to_user ? value : std::string();
     }
   }
-  if (const char* value = std::getenv("TREVIK_USER_GUIDE_ADDRESS"); value != nullptr && *value) {
-    settings.user_guide_address = value;
+  if (master_in_file && !file.private_to_user) {
+    settings.notice_ = std::string("the master administrator password of ") + kFileName +
+                       " is ignored: the file must belong to this user and be readable by "
+                       "nobody else (chmod 600)";
+  }
+  if (std::string value = Environment("TREVIK_USER_GUIDE_ADDRESS"); !value.empty()) {
+    settings.user_guide_address_ = std::move(value);
+  }
+  if (std::string value = Environment("TREVIK_MASTER_ADMIN_PASSWORD"); !value.empty()) {
+    settings.master_admin_password_ = std::move(value);
+    settings.notice_.clear();
   }
   return settings;
 }

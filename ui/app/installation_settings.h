@@ -6,12 +6,34 @@
 namespace trevik {
 
 // Settings of the installation that have no built-in value. They are read from
-// "<home>/trevik.conf" ("key = value" lines, "#" starts a comment); an environment value
-// wins over the file.
-struct InstallationSettings {
-  std::string user_guide_address;  // user_guide_address / TREVIK_USER_GUIDE_ADDRESS
-};
+// "<home>/trevik.conf" ("key = value" lines; a line whose first character other than a blank
+// is "#" is a comment); a non-empty environment value wins over the file. None of them is ever
+// written to a log.
+//
+//   user_guide_address      TREVIK_USER_GUIDE_ADDRESS      the user guide's web address
+//   master_admin_password   TREVIK_MASTER_ADMIN_PASSWORD   the master administrator password
+//
+// The master administrator password is empty unless installed; an empty one unlocks nothing.
+// It is taken from the file only when the file belongs to this user and nobody else may read
+// it (mode without group and other bits); otherwise the file's value is ignored and the
+// reason is kept in `notice()`.
+class InstallationSettings {
+ public:
+  // Reads the file of `home` (a missing file gives empty settings) and the environment.
+  static InstallationSettings Read(const std::filesystem::path& home);
 
-InstallationSettings ReadInstallationSettings(const std::filesystem::path& home);
+  // The user guide's address; empty: the menu item opens nothing.
+  const std::string& user_guide_address() const { return user_guide_address_; }
+  // The master administrator password of this installation; empty when none is installed.
+  const std::string& master_admin_password() const { return master_admin_password_; }
+  bool has_master_admin_password() const { return !master_admin_password_.empty(); }
+  // Why a value of the file was not taken (never the value itself); empty when all was taken.
+  const std::string& notice() const { return notice_; }
+
+ private:
+  std::string user_guide_address_;
+  std::string master_admin_password_;
+  std::string notice_;
+};
 
 }  // namespace trevik

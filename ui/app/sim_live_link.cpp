@@ -38,9 +38,9 @@ void EngineCommandForwarder::EndAfterEntryCancel() {
 }
 
 void EngineCommandForwarder::RecomputeTradingWindow() {
-  // The engine places its trading window from the settings each time an item starts up;
-  // it offers no separate operation to place it again, so a changed start or end time
-  // takes effect at the next item start-up.
+  if (engine_ != nullptr) {
+    engine_->RecomputeTradingWindow();
+  }
 }
 
 std::unique_ptr<SimLiveLink> SimLiveLink::Open(const Parts& parts, std::string& error) {

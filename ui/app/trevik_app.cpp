@@ -29,10 +29,6 @@ constexpr const char* kDuplicateMessage =
     "매매프로그램을 중복실행할 수 없습니다.\n기존에 수행중인 프로그램을 종료하신 후 다시 "
     "실행해주세요.";
 
-std::filesystem::path ProgramFolder() {
-  return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
-}
-
 int SendSettingsChanged(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const bool sent = PeerChannel::Send(QString::fromUtf8(kMainWindowTitle),
@@ -56,15 +52,26 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
   const CommandLine command = ParseCommandLine(arguments);
   switch (command.action) {
     case CommandLine::Action::kBadOption:
-      std::fputs("usage: trevik [--home DIR] [norun | LAUNCHER_NAME] | --settings-changed\n",
-                 stderr);
+      std::fputs(
+          "usage: trevik [--home DIR] [norun | LAUNCHER_NAME]\n"
+          "       trevik --settings-changed\n",
+          stderr);
       return 2;
     case CommandLine::Action::kSettingsChanged:
       return SendSettingsChanged(argc, argv);
     case CommandLine::Action::kRefused:
       std::fputs("trevik: the hand-off names no program beside this one; nothing done\n", stderr);
       return 2;
-    default:
+    case CommandLine::Action::kHandoff: {
+      // The launcher's new version replaces it; no login, no window, no engine start-up.
+      if (!wiring.handoff) {
+        std::fputs("trevik: this build takes no hand-off; nothing done\n", stderr);
+        return 2;
+      }
+      const int code = wiring.handoff(command.program_name);
+      return code >= 0 ? code : 2;
+    }
+    case CommandLine::Action::kRun:
       break;
   }
 
@@ -72,11 +79,6 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
   QFont font(QStringLiteral("NanumGothic"));
   font.setPointSize(9);
   QApplication::setFont(font);
-  if (command.action == CommandLine::Action::kHandoff) {
-    // The launcher's new version replaces it; no login, no window, no engine start-up.
-    PerformHandoff(ProgramFolder(), command.program_name);
-    return 0;
-  }
 
   // Folders, store, engine, instance count, main window.
   const std::string home = ResolveHomeFolder(command.home_option, ReadHomeEnvironment());
@@ -87,7 +89,10 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
   }
   const std::filesystem::path home_path(home);
   EnsureSoundFiles(home_path / "Sounds");
-  const InstallationSettings installation = ReadInstallationSettings(home_path);
+  const InstallationSettings installation = InstallationSettings::Read(home_path);
+  if (!installation.notice().empty()) {
+    std::fprintf(stderr, "trevik: %s\n", installation.notice().c_str());
+  }
   auto database = std::make_unique<CTradeDataBase>(home_path);
   database->CreateCommonTables();
   TradeStore store(*database);
@@ -116,9 +121,10 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
   PeerChannel peers;
   int exit_code = 0;
   {
-    CTolvenDlg window(MainWindowParts{
-        *engine, *database, link->commands(), prompter, sounds, clock, home_path, instances, &peers,
-        QString::fromStdString(installation.user_guide_address), wiring.panels});
+    CTolvenDlg window(MainWindowParts{*engine, *database, link->commands(), prompter, sounds, clock,
+                                      home_path, instances, &peers,
+                                      QString::fromStdString(installation.user_guide_address()),
+                                      wiring.panels, installation.master_admin_password()});
     prompter.set_parent(&window);
     window_for_quit = &window;
     display.Attach(&window);

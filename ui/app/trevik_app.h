@@ -47,6 +47,10 @@ struct AppWiring {
   // the brokerage side cannot be opened.
   std::function<std::unique_ptr<LiveLink>(const LinkParts& parts, std::string& error)> link;
   PanelFactory panels;
+  // The launcher's hand-off for the first field of the hand-off argument: checks and puts the
+  // waiting launcher in place and starts it; returns the exit code. Empty: every hand-off is
+  // refused.
+  std::function<int(const std::string& first_field)> handoff;
 };
 
 // The trading program: start-up in order (folders, store, engine, instance count, main

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -17,7 +18,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QUrl>
-#include <algorithm>
 
 #include "engine/trading_engine.h"
 #include "engine/trading_states.h"
@@ -155,8 +155,8 @@ void CTolvenDlg::BuildMenu() {
   QAction* strategy = settings->addAction(QStringLiteral("매매전략 설정"));
   strategy->setObjectName(QStringLiteral("32780"));
   connect(strategy, &QAction::triggered, this, [this] {
-    // No master administrator password is installed: the administrator controls stay locked.
-    CStrategyDialog dialog(PanelContext{parts_.engine, parts_.store, *this}, std::string(), this);
+    CStrategyDialog dialog(PanelContext{parts_.engine, parts_.store, *this},
+                           parts_.master_admin_password, this);
     dialog.exec();
   });
   QMenu* version = menu_->addMenu(QStringLiteral("버전"));
@@ -215,9 +215,18 @@ void CTolvenDlg::BuildControls() {
       MakeLabel(w, 1311, QStringLiteral("벨카노증권 해외선물"), DuRect(421, 9, 71, 8));
   QLabel* system = MakeLabel(w, 1312, QStringLiteral("트레빅 시스템2"), DuRect(421, 21, 52, 8));
   for (QLabel* label : {company, system}) {
-    label->setFont(title_font);
     label->setStyleSheet(QStringLiteral("color: rgb(240,30,15);"));
-    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+    // The labels keep their template places: a stand-in font wider than the template's is
+    // narrowed until the text fits (the version label stands right after the second one).
+    QFont font = title_font;
+    const int room = label->width();
+    for (int stretch = 100; stretch >= 70; stretch -= 2) {
+      font.setStretch(stretch);
+      if (QFontMetrics(font).horizontalAdvance(label->text()) <= room) {
+        break;
+      }
+    }
+    label->setFont(font);
   }
   MakeLabel(w, 1163, QStringLiteral("v 1.0.0"), DuRect(476, 21, 25, 8));
   sound_off_box_ = new QCheckBox(QStringLiteral("Sound Off"), w);

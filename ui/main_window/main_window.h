@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/messages.h"
@@ -65,6 +66,9 @@ struct MainWindowParts {
   PeerSender* peers;           // may be null: no peer channel
   QString user_guide_address;  // empty: the menu item opens nothing
   PanelFactory panels;         // may be empty: the two tabs stay blank
+  // The installation's master administrator password for the strategy dialog's lock; empty:
+  // none installed, and nothing is unlocked by it.
+  std::string master_admin_password;
 };
 
 // The three ways out of the program.

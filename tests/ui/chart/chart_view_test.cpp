@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "chart_application.h"
 #include "chart_test_support.h"
 
 namespace trevik {
@@ -78,7 +77,6 @@ class ChartViewTest : public ::testing::Test {
   }
 
   std::unique_ptr<ChartSnapshot> snapshot_;
-  chart_testing::ApplicationFirst application_;  // before any widget
   ChartView view_;
 };
 

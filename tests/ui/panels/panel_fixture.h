@@ -21,7 +21,6 @@
 #include "engine/book/trade_store.h"
 #include "engine/engine_fixture.h"
 #include "engine/item_master.h"
-#include "sim/item_master_writer.h"
 #include "engine/simulated_loop.h"
 #include "engine/trading_engine.h"
 #include "persistence/item_list.h"
@@ -32,26 +31,6 @@
 #include "ui/panels/panel_host.h"
 
 namespace trevik {
-
-// One application object for the whole program, offscreen unless told otherwise.
-inline void EnsureQtApplication() {
-  if (QApplication::instance() != nullptr) {
-    return;
-  }
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-    static std::string runtime =
-        (std::filesystem::temp_directory_path() / ("trevik_xdg_" + std::to_string(::getpid())))
-            .string();
-    std::filesystem::create_directories(runtime);
-    ::chmod(runtime.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  }
-  static int argc = 1;
-  static char name[] = "ui_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
-}
 
 // The main window as the panels see it: remembers what they asked for and answers questions
 // from a script (Yes when the script is empty).
@@ -102,7 +81,7 @@ class PanelTest : public ::testing::Test {
   // 2026-12-16 09:00:00 in Seoul.
   static constexpr std::int64_t kMorning = 1797379200;
 
-  PanelTest() : zone_("Asia/Seoul"), loop_(kMorning) { EnsureQtApplication(); }
+  PanelTest() : zone_("Asia/Seoul"), loop_(kMorning) {}
 
   void SetUp() override {
     root_ = std::filesystem::temp_directory_path() /

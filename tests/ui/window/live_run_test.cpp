@@ -1,6 +1,9 @@
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -14,6 +17,7 @@
 #include "ui/app/qt_message_loop.h"
 #include "ui/app/sim_live_link.h"
 #include "ui/chart/chart_view.h"
+#include "ui/list/tv_list_ctrl.h"
 #include "ui/login/login_dialog.h"
 #include "ui/main_window/main_panels.h"
 #include "ui/run_log/run_log_panel.h"
@@ -27,9 +31,7 @@ namespace {
 // market's time is moved by the test, a second at a time.
 class LiveRunTest : public ::testing::Test {
  protected:
-  LiveRunTest() : zone_("Asia/Seoul"), database_(home_.path(), home_.path() / "key") {
-    EnsureApplication();
-  }
+  LiveRunTest() : zone_("Asia/Seoul"), database_(home_.path(), home_.path() / "key") {}
 
   void SetUp() override {
     std::string error;
@@ -45,9 +47,9 @@ class LiveRunTest : public ::testing::Test {
     engine_ = std::make_unique<TradingEngine>(
         EngineSetup{&display_, &link_->requests(), &clock_, store_.get(), home_.path(), {}});
     link_->Attach(*engine_, loop_);
-    window_ = std::make_unique<CTolvenDlg>(
-        MainWindowParts{*engine_, database_, link_->commands(), prompter_, sounds_, clock_,
-                        home_.path(), instances_, nullptr, QString(), CreateMainPanels});
+    window_ = std::make_unique<CTolvenDlg>(MainWindowParts{
+        *engine_, database_, link_->commands(), prompter_, sounds_, clock_, home_.path(),
+        instances_, nullptr, QString(), CreateMainPanels, std::string()});
     display_.Attach(window_.get());
     loop_.SetReceiver(kMainWindow, window_.get());
   }
@@ -147,6 +149,19 @@ TEST_F(LiveRunTest, TheDemoAccountLogsInLoadsAndTradesOverTheSimulatedBrokerage)
       << "load phase " << engine_->control().load_phase;
   EXPECT_TRUE(prompter_.notices.empty()) << prompter_.notices.front();
   EXPECT_FALSE(link_->link().startup_stopped());
+  // The traded account is shown once the brokerage answered for it, and both account rows
+  // carry the answer's figures (the deposit in won, the currency).
+  EXPECT_EQ(window_->findChild<QLineEdit*>(QStringLiteral("1057"))->text().toStdString(),
+            kSimDemoAccount);
+  for (const int list_id : {1168, 1202}) {
+    SCOPED_TRACE(list_id);
+    auto* account_row = window_->findChild<CTvListCtrl*>(QString::number(list_id));
+    ASSERT_NE(account_row, nullptr);
+    ASSERT_EQ(account_row->rowCount(), 1);
+    EXPECT_FALSE(account_row->CellText(0, 0).isEmpty()) << "deposit";
+    EXPECT_NE(account_row->CellText(0, 0), QStringLiteral("0")) << "deposit";
+    EXPECT_EQ(account_row->CellText(0, 7), QStringLiteral("KRW"));
+  }
   // The history of the chart comes in pages after the start-up.
   ASSERT_TRUE(RunUntil([this] { return Logged("과거차트 조회완료"); }, 120))
       << ::testing::PrintToString(RunLog());
@@ -171,6 +186,25 @@ TEST_F(LiveRunTest, TheDemoAccountLogsInLoadsAndTradesOverTheSimulatedBrokerage)
   window_->tabs()->setCurrentWidget(window_->chart_view());
   window_->chart_view()->ApplyNow();
   EXPECT_TRUE(window_->grab().save(folder + QStringLiteral("/main_window_live_chart.png")));
+
+  // A later start time applied in the settings column places the engine's trading window
+  // again at once: the market's morning is now before it, and trading waits.
+  QWidget* client = window_->findChild<QWidget*>(QStringLiteral("client"));
+  ASSERT_NE(client, nullptr);
+  auto* start_hour =
+      client->findChild<QComboBox*>(QStringLiteral("1088"), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(start_hour, nullptr);
+  const std::string window_start = engine_->window().start;
+  ASSERT_EQ(window_start.substr(8), "0700");
+  start_hour->setCurrentIndex(23);
+  prompter_.answers.push_back(QMessageBox::Yes);
+  window_->findChild<QPushButton*>(QStringLiteral("1276"))->click();
+  EXPECT_EQ(std::string(engine_->window().start), window_start.substr(0, 8) + "2300");
+  EXPECT_TRUE(Logged("매매시간 변경적용 " + window_start.substr(0, 8) + "2300"))
+      << ::testing::PrintToString(RunLog());
+  RunSeconds(2);
+  EXPECT_EQ(engine_->control().trading_state, kStateOutsideWindow);
+  EXPECT_FALSE(engine_->control().shut_down);
 }
 
 }  // namespace

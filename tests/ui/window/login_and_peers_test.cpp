@@ -6,6 +6,7 @@
 
 #include "ui/app/command_line.h"
 #include "ui/app/peer_channel.h"
+#include "ui/app/trevik_app.h"
 #include "ui/common/owner_drawn_button.h"
 #include "ui/login/login_dialog.h"
 #include "window_fixture.h"
@@ -15,10 +16,7 @@ namespace {
 
 class LoginTest : public ::testing::Test {
  protected:
-  LoginTest() : database_(home_.path(), home_.path() / "key") {
-    EnsureApplication();
-    database_.CreateCommonTables();
-  }
+  LoginTest() : database_(home_.path(), home_.path() / "key") { database_.CreateCommonTables(); }
   std::unique_ptr<CLoginDialog> Open() {
     auto dialog = std::make_unique<CLoginDialog>(database_, values_, prompter_, instances_,
                                                  [this] { return other_running_; });
@@ -160,56 +158,121 @@ struct LineCase {
   std::vector<std::string> arguments;
   CommandLine::Action action;
   const char* program;
+  const char* home;
 };
 
-TEST(CommandLineTest, HandOffNamesMustBePlainFileNames) {
+TEST(CommandLineTest, OptionsAroundTheHandOffText) {
+  using A = CommandLine::Action;
   const LineCase cases[] = {
-      {{}, CommandLine::Action::kRun, ""},
-      {{"norun"}, CommandLine::Action::kRun, ""},
-      {{"norun|x"}, CommandLine::Action::kRun, ""},
-      {{"trevik_launcher"}, CommandLine::Action::kHandoff, "trevik_launcher"},
-      {{"trevik_launcher|1.2"}, CommandLine::Action::kHandoff, "trevik_launcher"},
-      {{"../evil"}, CommandLine::Action::kRefused, ""},
-      {{"sub/prog"}, CommandLine::Action::kRefused, ""},
-      {{"a\\b"}, CommandLine::Action::kRefused, ""},
-      {{".."}, CommandLine::Action::kRefused, ""},
-      {{"..."}, CommandLine::Action::kRefused, ""},
-      {{"/usr/bin/x"}, CommandLine::Action::kRefused, ""},
-      {{"--settings-changed"}, CommandLine::Action::kSettingsChanged, ""},
-      {{"--home", "/h", "norun"}, CommandLine::Action::kRun, ""},
-      {{"--home"}, CommandLine::Action::kBadOption, ""},
-      {{"a", "b"}, CommandLine::Action::kBadOption, ""},
+      {{}, A::kRun, "", ""},
+      {{"norun"}, A::kRun, "", ""},
+      {{"norun|x"}, A::kRun, "", ""},
+      {{""}, A::kRun, "", ""},
+      {{"|trevik_launcher"}, A::kRun, "", ""},  // an empty first field is "norun"
+      {{"trevik_launcher"}, A::kHandoff, "trevik_launcher", ""},
+      {{"trevik_launcher|1.2"}, A::kHandoff, "trevik_launcher", ""},
+      // The documented options, alone or around the hand-off text, in any order.
+      {{"--home", "/h"}, A::kRun, "", "/h"},
+      {{"--home", "/h", "norun"}, A::kRun, "", "/h"},
+      {{"norun", "--home", "/h"}, A::kRun, "", "/h"},
+      {{"--home", "/h", "trevik_launcher|1.2"}, A::kHandoff, "trevik_launcher", "/h"},
+      {{"trevik_launcher", "--home", "/h"}, A::kHandoff, "trevik_launcher", "/h"},
+      {{"--settings-changed"}, A::kSettingsChanged, "", ""},
+      {{"--home", "/h", "--settings-changed"}, A::kSettingsChanged, "", "/h"},
+      {{"--settings-changed", "norun"}, A::kSettingsChanged, "", ""},
+      // The hand-off check is as strict with options as without.
+      {{"../evil"}, A::kRefused, "", ""},
+      {{"--home", "/h", "../evil"}, A::kRefused, "", "/h"},
+      {{"sub/prog", "--home", "/h"}, A::kRefused, "", "/h"},
+      {{"a\\b"}, A::kRefused, "", ""},
+      {{".."}, A::kRefused, "", ""},
+      {{"..."}, A::kRefused, "", ""},
+      {{"/usr/bin/x"}, A::kRefused, "", ""},
+      {{"/usr/bin/x|norun"}, A::kRefused, "", ""},
+      // Bad options: nothing is started and nothing is written.
+      {{"--home"}, A::kBadOption, "", ""},
+      {{"--home", ""}, A::kBadOption, "", ""},
+      {{"--home", "/a", "--home", "/b"}, A::kBadOption, "", ""},
+      {{"--homes", "/h"}, A::kBadOption, "", ""},
+      // One dash makes no option: a name, which the launcher's hand-off then refuses.
+      {{"-h"}, A::kHandoff, "-h", ""},
+      {{"--settings-changed", "trevik_launcher"}, A::kBadOption, "", ""},
+      {{"a", "b"}, A::kBadOption, "", ""},
+      {{"norun", "norun"}, A::kBadOption, "", ""},
   };
   for (const LineCase& c : cases) {
+    std::string shown;
+    for (const std::string& argument : c.arguments) {
+      shown += "[" + argument + "]";
+    }
+    SCOPED_TRACE(shown);
     const CommandLine line = ParseCommandLine(c.arguments);
-    EXPECT_EQ(line.action, c.action) << (c.arguments.empty() ? "" : c.arguments[0]);
+    EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.program_name, c.program);
+    if (line.action != A::kBadOption) {
+      EXPECT_EQ(line.home_option, c.home);
+    }
   }
-  EXPECT_EQ(ParseCommandLine({"--home", "/h", "norun"}).home_option, "/h");
 }
 
-TEST(CommandLineTest, HandOffSwapsTheProgramBesideUs) {
-  TempFolder folder;
-  std::filesystem::create_directories(folder.path());
-  {
-    std::ofstream old_version(folder.path() / "launcher");
-    old_version << "old";
-    std::ofstream fresh(folder.path() / "launcher.tmp");
-    fresh << "#!/bin/sh\ntrue\n";
+// The program's own reading of its arguments: a hand-off reaches the launcher's checked
+// hand-off with its first field whatever options stand around it, and ends before any folder,
+// store or window is made; refusals reach nothing.
+TEST(CommandLineTest, TheProgramHandsOffOnlyTheFirstFieldAndMakesNothing) {
+  struct Case {
+    std::vector<std::string> arguments;  // after the program name; "HOME" is the home folder
+    bool wired;
+    int exit_code;
+    const char* handed;  // the field given to the hand-off; "" when it was not called
+  };
+  const Case cases[] = {
+      {{"--home", "HOME", "trevik_launcher|1.0"}, true, 7, "trevik_launcher"},
+      {{"trevik_launcher", "--home", "HOME"}, true, 7, "trevik_launcher"},
+      {{"other_program"}, true, 7, "other_program"},  // the hand-off itself refuses other names
+      {{"--home", "HOME", "../trevik_launcher"}, true, 2, ""},
+      {{"trevik_launcher"}, false, 2, ""},
+      {{"--home"}, true, 2, ""},
+      {{"--home", "HOME", "a", "b"}, true, 2, ""},
+  };
+  for (const Case& c : cases) {
+    TempFolder root;
+    const std::string home = (root.path() / "home").string();
+    std::vector<std::string> texts{"trevik"};
+    for (const std::string& argument : c.arguments) {
+      texts.push_back(argument == "HOME" ? home : argument);
+    }
+    std::vector<char*> argv;
+    for (std::string& text : texts) {
+      argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    SCOPED_TRACE(texts.size() > 1 ? texts[1] : "");
+    AppWiring wiring;
+    std::vector<std::string> handed;
+    if (c.wired) {
+      wiring.handoff = [&handed](const std::string& field) {
+        handed.push_back(field);
+        return 7;
+      };
+    }
+    wiring.link = [](const LinkParts&, std::string& error) -> std::unique_ptr<LiveLink> {
+      ADD_FAILURE() << "no brokerage is opened by a hand-off or a refusal";
+      error = "not here";
+      return nullptr;
+    };
+    EXPECT_EQ(RunTrevik(static_cast<int>(texts.size()), argv.data(), wiring), c.exit_code);
+    if (*c.handed != '\0') {
+      EXPECT_EQ(handed, std::vector<std::string>{c.handed});
+    } else {
+      EXPECT_TRUE(handed.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(home)) << "no home folder is made";
   }
-  std::filesystem::permissions(folder.path() / "launcher.tmp", std::filesystem::perms::owner_all);
-  PerformHandoff(folder.path(), "launcher");
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "launcher.tmp"));
-  std::ifstream swapped(folder.path() / "launcher");
-  std::string first;
-  std::getline(swapped, first);
-  EXPECT_EQ(first, "#!/bin/sh");
 }
 
 // ---- peer channel ----
 
 TEST(PeerChannelTest, MessagesReachTheListenerOfTheTitle) {
-  EnsureApplication();
   PeerChannel channel;
   ASSERT_EQ(channel.Listen("trevik test window"), PeerChannel::ListenResult::kListening);
   PeerChannel second;

@@ -237,7 +237,7 @@ TEST_F(MainWindowTest, EveryWayOutShutsTheEngineDownExactlyOnce) {
         EngineSetup{&display_, &requests, &loop_.clock(), store_.get(), home_.path(), {}});
     CTolvenDlg window(MainWindowParts{engine, database_, commands_, prompter_, sounds_,
                                       loop_.clock(), home_.path(), instances_, nullptr, QString(),
-                                      nullptr});
+                                      nullptr, std::string()});
     c.leave(window, engine);
     EXPECT_TRUE(window.program_ended());
     EXPECT_TRUE(engine.control().shut_down);

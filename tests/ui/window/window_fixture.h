@@ -26,26 +26,6 @@
 
 namespace trevik::window_test {
 
-// One application for the whole test program, with a private runtime folder for sockets.
-inline void EnsureApplication() {
-  // Never destroyed: widgets of other tests' statics may outlive any order of teardown.
-  static QApplication* app = nullptr;
-  if (app != nullptr || QCoreApplication::instance() != nullptr) {
-    return;
-  }
-  char pattern[] = "/tmp/trevik-ui-runtime-XXXXXX";
-  const char* runtime = mkdtemp(pattern);
-  ASSERT_NE(runtime, nullptr);
-  setenv("XDG_RUNTIME_DIR", runtime, 1);
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
-  static int argc = 1;
-  static char name[] = "ui_tests";
-  static char* argv[] = {name, nullptr};
-  app = new QApplication(argc, argv);
-}
-
 // A temporary folder removed at the end of the test.
 class TempFolder {
  public:
@@ -148,17 +128,18 @@ class RecordingPanels final : public PanelSet {
 class WindowFixture : public ::testing::Test {
  protected:
   WindowFixture() : loop_(1'700'000'000), database_(home_.path(), home_.path() / "key") {
-    EnsureApplication();
     database_.CreateCommonTables();
     store_ = std::make_unique<TradeStore>(database_);
     engine_ = std::make_unique<TradingEngine>(
         EngineSetup{&display_, &requests_, &loop_.clock(), store_.get(), home_.path(), {}});
     instances_.value = 1;
-    window_ = std::make_unique<CTolvenDlg>(MainWindowParts{
-        *engine_, database_, commands_, prompter_, sounds_, loop_.clock(), home_.path(), instances_,
-        nullptr, QString(), [this](const PanelContext&, QWidget*) {
-          return std::unique_ptr<PanelSet>(new RecordingPanels(panel_calls_));
-        }});
+    window_ = std::make_unique<CTolvenDlg>(
+        MainWindowParts{*engine_, database_, commands_, prompter_, sounds_, loop_.clock(),
+                        home_.path(), instances_, nullptr, QString(),
+                        [this](const PanelContext&, QWidget*) {
+                          return std::unique_ptr<PanelSet>(new RecordingPanels(panel_calls_));
+                        },
+                        std::string()});
     display_.Attach(window_.get());
   }
   ~WindowFixture() override {

@@ -23,12 +23,20 @@ namespace trevik {
 //   stall_timeout           TREVIK_UPDATE_STALL_TIMEOUT    30 seconds without a byte
 //   terminal_control_file   TREVIK_TERMINAL_CONTROL_FILE   <home>/sim/QXOpenApiW.ocx
 //
+// The default control file is the simulated terminal's: the launcher puts it in place before
+// the terminal check, as the simulated brokerage does when it opens. A control file that is
+// set is checked as it is and never created.
+//
 // The password is never written anywhere by the launcher; keep the file readable only by
 // its owner.
 struct LauncherSettings {
   FtpParameters server;
   std::string remote_folder = "/www/morab/solution/";
   std::string control_file;
+  // The control file is the simulated terminal's default (not set by the installation).
+  bool simulated_terminal = false;
+  // The home folder: the launcher keeps its own state there ("launcher.state").
+  std::string home_folder;
 };
 
 inline constexpr const char* kLauncherSettingsFile = "launcher.conf";

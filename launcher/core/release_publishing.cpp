@@ -2,7 +2,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "base/release_signature.h"
 #include "base/version_marker.h"
@@ -21,7 +23,20 @@ bool WriteText(const std::string& path, const std::string& text, std::string& er
   return true;
 }
 
+// The sequence of the list already in the folder; 0 when there is none.
+std::uint64_t PublishedSequence(const std::string& folder) {
+  std::ifstream file(folder + "/" + kReleaseListName, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  UpdateInfo info;
+  return ParseReleaseList(content.str(), info) ? info.sequence : 0;
+}
+
 }  // namespace
+
+std::uint64_t NextReleaseSequence(const std::string& folder, std::uint64_t now_seconds) {
+  return std::max(PublishedSequence(folder) + 1, now_seconds);
+}
 
 bool GenerateReleaseKeyPair(std::string& secret_hex, std::string& public_hex) {
   if (sodium_init() < 0) {
@@ -85,6 +100,11 @@ bool PublishReleaseList(const std::string& folder, const UpdateInfo& info,
                         const std::string& secret_hex, std::string& error_text) {
   if (!IsVersionText(info.launcher_version) || !IsVersionText(info.program_version)) {
     error_text = "the versions must be four numbers joined by \",\"";
+    return false;
+  }
+  if (const std::uint64_t published = PublishedSequence(folder); info.sequence <= published) {
+    error_text = "the sequence must be above " + std::to_string(published) + ", the one of " +
+                 folder + "/" + kReleaseListName;
     return false;
   }
   const std::string list = ReleaseListText(info);

@@ -34,6 +34,8 @@ TEST_F(LauncherSettingsTest, DefaultsHoldNoServer) {
   EXPECT_FALSE(settings.server.use_tls);
   EXPECT_EQ(settings.remote_folder, "/www/morab/solution/");
   EXPECT_EQ(settings.control_file, home_ + "/sim/QXOpenApiW.ocx");
+  EXPECT_TRUE(settings.simulated_terminal);
+  EXPECT_EQ(settings.home_folder, home_);
 }
 
 TEST_F(LauncherSettingsTest, FileThenEnvironment) {
@@ -62,6 +64,7 @@ TEST_F(LauncherSettingsTest, FileThenEnvironment) {
   EXPECT_EQ(settings.server.stall_timeout_s, 5);
   EXPECT_EQ(settings.remote_folder, "/updates/");
   EXPECT_EQ(settings.control_file, "/opt/terminal/control.ocx");
+  EXPECT_FALSE(settings.simulated_terminal) << "a set control file is the terminal's own";
 }
 
 TEST_F(LauncherSettingsTest, BadValuesAreRefusedWithTheirLine) {

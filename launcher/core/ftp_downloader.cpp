@@ -244,9 +244,15 @@ bool FtpDownloader::OpenHandle() {
   curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, OnDebug);
   curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &replies_);
   if (parameters_.use_tls) {
+    // Explicit TLS (AUTH TLS) for commands and data; the server's certificate and name are
+    // checked. A certificate file of the installation replaces the system's certificates.
     curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!parameters_.ca_file.empty()) {
       curl_easy_setopt(easy, CURLOPT_CAINFO, parameters_.ca_file.c_str());
+      curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     }
   }
   if (parameters_.utf8) {

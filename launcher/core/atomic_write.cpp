@@ -9,23 +9,20 @@
 #include <cstring>
 
 namespace trevik {
-namespace {
 
-bool WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = write(fd, content.data(), content.size());
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = write(fd, data.data(), data.size());
     if (written < 0 && errno == EINTR) {
       continue;
     }
     if (written <= 0) {
       return false;
     }
-    content.remove_prefix(static_cast<std::size_t>(written));
+    data.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
 }
-
-}  // namespace
 
 bool WriteFileAtomically(const std::string& path, std::string_view content, unsigned mode,
                          std::string& error_text) {

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "base/text_encoding.h"
+#include "launcher/core/atomic_write.h"
 #include "launcher/core/launcher_messages.h"
 
 namespace trevik {
@@ -50,21 +52,6 @@ bool GlobalReady() {
   return ready;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 void SendProgress(FtpDownloader::Transfer& transfer) {
   if (transfer.receiver == nullptr) {
     return;
@@ -78,7 +65,7 @@ void SendProgress(FtpDownloader::Transfer& transfer) {
 
 // Writes the collected block to the file and reports it.
 bool FlushBlock(FtpDownloader::Transfer& transfer) {
-  if (!WriteAll(transfer.fd, transfer.block.data(), transfer.block_used)) {
+  if (!WriteAll(transfer.fd, std::string_view(transfer.block.data(), transfer.block_used))) {
     transfer.write_failed = true;
     return false;
   }

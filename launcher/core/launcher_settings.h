@@ -18,7 +18,7 @@ namespace trevik {
 //   update_port             TREVIK_UPDATE_PORT             21
 //   update_folder           TREVIK_UPDATE_FOLDER           /www/morab/solution/
 //   update_tls              TREVIK_UPDATE_TLS              0 (1: explicit TLS, required)
-//   update_ca_file          TREVIK_UPDATE_CA_FILE          (the system's certificates)
+//   update_ca_file          TREVIK_UPDATE_CA_FILE          (the system's; when set, only it)
 //   connect_timeout         TREVIK_UPDATE_CONNECT_TIMEOUT  15 seconds
 //   stall_timeout           TREVIK_UPDATE_STALL_TIMEOUT    30 seconds without a byte
 //   terminal_control_file   TREVIK_TERMINAL_CONTROL_FILE   <home>/sim/QXOpenApiW.ocx

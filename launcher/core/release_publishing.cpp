@@ -8,20 +8,10 @@
 
 #include "base/release_signature.h"
 #include "base/version_marker.h"
+#include "launcher/core/atomic_write.h"
 
 namespace trevik {
 namespace {
-
-bool WriteText(const std::string& path, const std::string& text, std::string& error_text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file) {
-    error_text = "cannot write " + path;
-    return false;
-  }
-  return true;
-}
 
 // The sequence of the list already in the folder; 0 when there is none.
 std::uint64_t PublishedSequence(const std::string& folder) {
@@ -92,8 +82,8 @@ bool PublishProgram(const std::string& folder, const std::string& name,
     error_text = "the secret key is not 128 hex digits";
     return false;
   }
-  return WriteText(path + ".sha256", digest_file, error_text) &&
-         WriteText(path + ".sha256.sig", signature, error_text);
+  return WriteFileAtomically(path + ".sha256", digest_file, 0644, error_text) &&
+         WriteFileAtomically(path + ".sha256.sig", signature, 0644, error_text);
 }
 
 bool PublishReleaseList(const std::string& folder, const UpdateInfo& info,
@@ -114,7 +104,8 @@ bool PublishReleaseList(const std::string& folder, const UpdateInfo& info,
     return false;
   }
   const std::string path = folder + "/" + kReleaseListName;
-  return WriteText(path, list, error_text) && WriteText(path + ".sig", signature, error_text);
+  return WriteFileAtomically(path, list, 0644, error_text) &&
+         WriteFileAtomically(path + ".sig", signature, 0644, error_text);
 }
 
 }  // namespace trevik

@@ -17,6 +17,10 @@ bool CheckTerminal(const LauncherSettings& settings, std::string& error_text) {
     error_text = "the simulated terminal cannot be installed: " + error_text;
     return false;
   }
+  if (settings.control_file.empty()) {
+    error_text = "no home folder and no terminal_control_file: the terminal cannot be found";
+    return false;
+  }
   if (!TerminalInstalled(settings.control_file)) {
     error_text = "the terminal's control file " + settings.control_file + " is missing";
     return false;

@@ -114,6 +114,18 @@ TEST_F(TerminalCheckTest, ExistingControlFileIsKeptAndAnObstacleFails) {
   EXPECT_NE(error_text.find("not a file"), std::string::npos) << error_text;
 }
 
+TEST_F(TerminalCheckTest, WithoutAHomeFolderOnlyASetControlFileCanPass) {
+  LauncherSettings settings;
+  std::string error_text;
+  ASSERT_TRUE(LoadLauncherSettings("", {}, settings, error_text)) << error_text;
+  EXPECT_FALSE(settings.simulated_terminal);
+  EXPECT_FALSE(CheckTerminal(settings, error_text));
+  EXPECT_NE(error_text.find("terminal_control_file"), std::string::npos) << error_text;
+  ASSERT_TRUE(LoadLauncherSettings("", {{"TREVIK_TERMINAL_CONTROL_FILE", "/proc/self/exe"}},
+                                   settings, error_text));
+  EXPECT_TRUE(CheckTerminal(settings, error_text)) << error_text;
+}
+
 TEST_F(TerminalCheckTest, OpeningTheSimulatedBrokerageInstallsTheTerminal) {
   EXPECT_EQ(SimControlFilePath(home_).string(), DefaultControlFile());
   EXPECT_FALSE(TerminalInstalled(DefaultControlFile()));

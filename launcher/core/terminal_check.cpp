@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "base/home_folder.h"
 #include "sim/sim_terminal.h"
 
 namespace trevik {
@@ -13,7 +14,10 @@ bool TerminalInstalled(const std::string& control_file) {
 }
 
 bool CheckTerminal(const LauncherSettings& settings, std::string& error_text) {
-  if (settings.simulated_terminal && !InstallSimTerminal(settings.home_folder, error_text)) {
+  // The home folder is made as the trading program makes it (readable by its owner only)
+  // when the launcher runs first on a new machine.
+  if (settings.simulated_terminal && (!CreateFolderPath(settings.home_folder, error_text) ||
+                                      !InstallSimTerminal(settings.home_folder, error_text))) {
     error_text = "the simulated terminal cannot be installed: " + error_text;
     return false;
   }

@@ -63,11 +63,11 @@ TEST_F(TerminalCheckTest, DefaultInstallPassesAndASetControlFileIsOnlyLookedAt) 
        true,
        true,
        false},
-      {"set to a folder", {{"TREVIK_TERMINAL_CONTROL_FILE", "@/home"}}, false, false, false},
+      {"set to a folder", {{"TREVIK_TERMINAL_CONTROL_FILE", "@"}}, false, false, false},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(base_);
-    std::filesystem::create_directories(home_);
+    std::filesystem::create_directories(base_);
     EnvironmentValues environment;
     for (const auto& [name, value] : c.environment) {
       environment[name] = base_ + (value.c_str() + 1);  // "@" stands for the test's folder
@@ -88,6 +88,11 @@ TEST_F(TerminalCheckTest, DefaultInstallPassesAndASetControlFileIsOnlyLookedAt) 
     }
     EXPECT_EQ(std::filesystem::is_regular_file(DefaultControlFile()), c.simulated_terminal_written)
         << c.what;
+    if (c.simulated_terminal_written) {
+      EXPECT_EQ(std::filesystem::status(home_).permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_all)
+          << c.what << ": a new home folder is its owner's only";
+    }
     if (set_file != environment.end() && !c.existing_set_file) {
       EXPECT_FALSE(std::filesystem::is_regular_file(set_file->second))
           << c.what << ": a set control file is never created";

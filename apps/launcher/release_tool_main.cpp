@@ -81,9 +81,7 @@ int Publish(const char* secret_path, const std::string& folder, const char* sequ
     return 2;
   }
   std::string error_text;
-  if (!trevik::PublishProgram(folder, std::string(trevik::kLauncherBaseName), secret, error_text) ||
-      !trevik::PublishProgram(folder, std::string(trevik::kProgramBaseName), secret, error_text) ||
-      !trevik::PublishReleaseList(folder, info, secret, error_text)) {
+  if (!trevik::PublishRelease(folder, info, secret, error_text)) {
     std::fprintf(stderr, "%s\n", error_text.c_str());
     return 1;
   }

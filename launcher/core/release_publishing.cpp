@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/launcher_handoff.h"
 #include "base/release_signature.h"
 #include "base/version_marker.h"
 #include "launcher/core/atomic_write.h"
@@ -20,6 +21,21 @@ std::uint64_t PublishedSequence(const std::string& folder) {
   content << file.rdbuf();
   UpdateInfo info;
   return ParseReleaseList(content.str(), info) ? info.sequence : 0;
+}
+
+bool CheckReleaseInfo(const std::string& folder, const UpdateInfo& info, std::string& error_text) {
+  if (!IsVersionText(info.launcher_version) || !IsVersionText(info.program_version)) {
+    error_text =
+        "the versions must be four numbers joined by \",\" (a program without a version "
+        "marker has none)";
+    return false;
+  }
+  if (const std::uint64_t published = PublishedSequence(folder); info.sequence <= published) {
+    error_text = "the sequence must be above " + std::to_string(published) + ", the one of " +
+                 folder + "/" + kReleaseListName;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -88,13 +104,7 @@ bool PublishProgram(const std::string& folder, const std::string& name,
 
 bool PublishReleaseList(const std::string& folder, const UpdateInfo& info,
                         const std::string& secret_hex, std::string& error_text) {
-  if (!IsVersionText(info.launcher_version) || !IsVersionText(info.program_version)) {
-    error_text = "the versions must be four numbers joined by \",\"";
-    return false;
-  }
-  if (const std::uint64_t published = PublishedSequence(folder); info.sequence <= published) {
-    error_text = "the sequence must be above " + std::to_string(published) + ", the one of " +
-                 folder + "/" + kReleaseListName;
+  if (!CheckReleaseInfo(folder, info, error_text)) {
     return false;
   }
   const std::string list = ReleaseListText(info);
@@ -106,6 +116,14 @@ bool PublishReleaseList(const std::string& folder, const UpdateInfo& info,
   const std::string path = folder + "/" + kReleaseListName;
   return WriteFileAtomically(path, list, 0644, error_text) &&
          WriteFileAtomically(path + ".sig", signature, 0644, error_text);
+}
+
+bool PublishRelease(const std::string& folder, const UpdateInfo& info,
+                    const std::string& secret_hex, std::string& error_text) {
+  return CheckReleaseInfo(folder, info, error_text) &&
+         PublishProgram(folder, std::string(kLauncherBaseName), secret_hex, error_text) &&
+         PublishProgram(folder, std::string(kProgramBaseName), secret_hex, error_text) &&
+         PublishReleaseList(folder, info, secret_hex, error_text);
 }
 
 }  // namespace trevik

@@ -31,4 +31,10 @@ std::uint64_t NextReleaseSequence(const std::string& folder, std::uint64_t now_s
 bool PublishReleaseList(const std::string& folder, const UpdateInfo& info,
                         const std::string& secret_hex, std::string& error_text);
 
+// The whole release in the folder, which holds the two programs: their digest and signature
+// files and the signed release list. The versions and the sequence are checked before
+// anything is written.
+bool PublishRelease(const std::string& folder, const UpdateInfo& info,
+                    const std::string& secret_hex, std::string& error_text);
+
 }  // namespace trevik

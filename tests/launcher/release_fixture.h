@@ -109,10 +109,8 @@ class ReleaseFixture : public ::testing::Test {
     WriteProgram(Remote("trevik_launcher"), FakeProgramText("fake-launcher", launcher_version));
     WriteProgram(Remote("trevik"), FakeProgramText("fake-program", program_version));
     std::string error_text;
-    ASSERT_TRUE(PublishProgram(remote_, "trevik_launcher", secret_, error_text)) << error_text;
-    ASSERT_TRUE(PublishProgram(remote_, "trevik", secret_, error_text)) << error_text;
     const UpdateInfo info{launcher_version, program_version, ++sequence_};
-    ASSERT_TRUE(PublishReleaseList(remote_, info, secret_, error_text)) << error_text;
+    ASSERT_TRUE(PublishRelease(remote_, info, secret_, error_text)) << error_text;
     published_ = info;
   }
 

@@ -339,6 +339,26 @@ TEST_F(UpdaterTest, PublishedSequencesGrow) {
   info.sequence = NextReleaseSequence(remote_, 0);
   EXPECT_TRUE(PublishReleaseList(remote_, info, secret_, error_text)) << error_text;
   EXPECT_EQ(ReadWholeFile(Remote("release.txt")).rfind("sequence 2\n", 0), 0u);
+
+  // A whole release is checked before anything is written.
+  WriteProgram(Remote("trevik"), FakeProgramText("fake-program", "1,0,0,13"));
+  const std::string digest = ReadWholeFile(Remote("trevik.sha256"));
+  const struct {
+    const char* what;
+    UpdateInfo info;
+    const char* mentions;
+  } refused[] = {
+      {"an old sequence", {"1,0,0,3", "1,0,0,13", 2}, "above 2"},
+      {"no version", {"1,0,0,3", "", 3}, "version marker"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(PublishRelease(remote_, c.info, secret_, error_text)) << c.what;
+    EXPECT_NE(error_text.find(c.mentions), std::string::npos) << c.what << ": " << error_text;
+    EXPECT_EQ(ReadWholeFile(Remote("trevik.sha256")), digest) << c.what;
+  }
+  EXPECT_TRUE(PublishRelease(remote_, {"1,0,0,3", "1,0,0,13", 3}, secret_, error_text))
+      << error_text;
+  EXPECT_NE(ReadWholeFile(Remote("trevik.sha256")), digest);
 }
 
 }  // namespace

@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/launcher/temp_folder.h"
+
 namespace trevik {
 namespace {
 
 class LauncherSettingsTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "launcher_settings_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
+    home_ = testing_support::MakeTempFolder("launcher_settings");
+    ASSERT_FALSE(home_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(home_); }
   void WriteConfig(const std::string& text) { std::ofstream(home_ + "/launcher.conf") << text; }

@@ -19,6 +19,7 @@
 #include "launcher/core/release_publishing.h"
 #include "launcher/core/updater.h"
 #include "tests/launcher/ftp_test_server.h"
+#include "tests/launcher/temp_folder.h"
 
 namespace trevik::testing_support {
 
@@ -47,9 +48,8 @@ inline std::string FakeProgramText(const std::string& role, const std::string& v
 class ReleaseFixture : public ::testing::Test {
  public:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "launcher_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
+    base_ = MakeTempFolder("launcher");
+    ASSERT_FALSE(base_.empty());
     install_ = base_ + "/install";
     home_ = base_ + "/home";
     server_root_ = base_ + "/server";

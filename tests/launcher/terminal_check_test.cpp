@@ -1,7 +1,6 @@
 #include "launcher/core/terminal_check.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include "sim/sim_brokerage.h"
 #include "sim/sim_terminal.h"
+#include "tests/launcher/temp_folder.h"
 
 namespace trevik {
 namespace {
@@ -24,10 +24,8 @@ TEST(TerminalInstalledTest, ControlFileMustBeAFile) {
 class TerminalCheckTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "terminal_check_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
+    base_ = testing_support::MakeTempFolder("terminal_check");
+    ASSERT_FALSE(base_.empty());
     home_ = base_ + "/home";
   }
   void TearDown() override { std::filesystem::remove_all(base_); }

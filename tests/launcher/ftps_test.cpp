@@ -24,8 +24,9 @@ class FtpsTest : public testing_support::ReleaseFixture {
     if (HasFatalFailure()) {
       return;
     }
-    ASSERT_TRUE(MakeCertificate("server")) << "openssl could not make a certificate";
-    ASSERT_TRUE(MakeCertificate("other"));
+    ASSERT_TRUE(MakeCertificate("server", "127.0.0.1")) << "openssl could not make a certificate";
+    ASSERT_TRUE(MakeCertificate("other", "127.0.0.1"));
+    ASSERT_TRUE(MakeCertificate("named", "updates.example.test"));
     tls_server_.UseTls(base_ + "/server.crt", base_ + "/server.key");
     ASSERT_TRUE(tls_server_.Start(server_root_, base_ + "/ftps.log"));
   }
@@ -35,11 +36,14 @@ class FtpsTest : public testing_support::ReleaseFixture {
     ReleaseFixture::TearDown();
   }
 
-  // A self-signed certificate for 127.0.0.1: <base>/<name>.crt and <name>.key.
-  bool MakeCertificate(const std::string& name) const {
+  // A self-signed certificate for a host (an IP address or a DNS name): <base>/<name>.crt
+  // and <name>.key.
+  bool MakeCertificate(const std::string& name, const std::string& host) const {
+    const bool address = host.find_first_not_of("0123456789.") == std::string::npos;
     const std::string command =
         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        " -subj /CN=" +
+        host + " -addext subjectAltName=" + (address ? "IP:" : "DNS:") + host + " -keyout '" +
         base_ + "/" + name + ".key' -out '" + base_ + "/" + name + ".crt' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
   }
@@ -62,18 +66,27 @@ TEST_F(FtpsTest, DownloadsOnlyFromTheServerWithTheTrustedCertificate) {
     const char* what;
     bool tls_server;
     bool use_tls;
-    const char* ca_file;         // in the test's folder; "" for the system's certificates
-    const char* error_mentions;  // "" when the download succeeds
+    const char* ca_file;               // in the test's folder; "" for the system's certificates
+    const char* error_mentions;        // "" when the download succeeds
+    const char* presented = "server";  // the certificate the TLS server presents
   } cases[] = {
       // The server refuses transfers on a data channel without TLS, so a download that
       // succeeds was protected end to end.
       {"TLS, the server's certificate trusted", true, true, "server.crt", ""},
       {"TLS, another certificate trusted", true, true, "other.crt", "certificate"},
+      {"TLS, the server's certificate trusted but made for another name", true, true, "named.crt",
+       "certificate", "named"},
       {"TLS, the system's certificates", true, true, "", "certificate"},
       {"plain commands to a server that requires TLS", true, false, "", "550"},
       {"TLS asked of a server without it", false, true, "server.crt", "SSL level"},
   };
+  std::string presented = "server";
   for (const auto& c : cases) {
+    if (presented != c.presented) {
+      presented = c.presented;
+      tls_server_.UseTls(base_ + "/" + presented + ".crt", base_ + "/" + presented + ".key");
+      ASSERT_TRUE(tls_server_.Restart()) << c.what;
+    }
     const std::string target = Installed("trevik");
     WriteWholeFile(target, "installed");
     FtpDownloader downloader;

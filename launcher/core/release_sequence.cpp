@@ -1,6 +1,7 @@
 #include "launcher/core/release_sequence.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,26 @@ constexpr std::string_view kSequenceKey = "release_sequence=";
 
 std::string StatePath(const std::string& home_folder) {
   return home_folder + "/" + kLauncherStateFile;
+}
+
+// The acceptance itself, with the state locked.
+bool AcceptLocked(const std::string& home_folder, std::uint64_t sequence, std::string& error_text) {
+  std::uint64_t accepted = 0;
+  if (!ReadAcceptedReleaseSequence(home_folder, accepted, error_text)) {
+    return false;
+  }
+  if (sequence < accepted) {
+    error_text = "the release list (sequence " + std::to_string(sequence) +
+                 ") is older than the one accepted before (sequence " + std::to_string(accepted) +
+                 ")";
+    return false;
+  }
+  if (sequence == accepted) {
+    return true;
+  }
+  return WriteFileAtomically(StatePath(home_folder),
+                             std::string(kSequenceKey) + std::to_string(sequence) + "\n", 0600,
+                             error_text);
 }
 
 }  // namespace
@@ -69,23 +90,27 @@ bool ReadAcceptedReleaseSequence(const std::string& home_folder, std::uint64_t& 
 
 bool AcceptReleaseSequence(const std::string& home_folder, std::uint64_t sequence,
                            std::string& error_text) {
-  std::uint64_t accepted = 0;
-  if (!ReadAcceptedReleaseSequence(home_folder, accepted, error_text)) {
+  if (home_folder.empty()) {
+    error_text = "no home folder to keep the accepted release in";
     return false;
   }
-  if (sequence < accepted) {
-    error_text = "the release list (sequence " + std::to_string(sequence) +
-                 ") is older than the one accepted before (sequence " + std::to_string(accepted) +
-                 ")";
+  if (!CreateFolderPath(home_folder, error_text)) {
     return false;
   }
-  if (sequence == accepted) {
-    return true;
+  // Two launchers started at once read and write the state one after the other, so a lower
+  // sequence never overwrites a higher one.
+  const std::string lock_path = StatePath(home_folder) + ".lock";
+  const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+    error_text = "cannot lock " + lock_path + ": " + std::strerror(errno);
+    if (lock >= 0) {
+      close(lock);
+    }
+    return false;
   }
-  return CreateFolderPath(home_folder, error_text) &&
-         WriteFileAtomically(StatePath(home_folder),
-                             std::string(kSequenceKey) + std::to_string(sequence) + "\n", 0600,
-                             error_text);
+  const bool accepted = AcceptLocked(home_folder, sequence, error_text);
+  close(lock);  // releases the lock
+  return accepted;
 }
 
 }  // namespace trevik

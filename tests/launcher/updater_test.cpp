@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "base/release_signature.h"
 #include "base/version_marker.h"
@@ -312,10 +319,30 @@ TEST_F(UpdaterTest, AcceptedSequenceIsKeptInTheHomeFolder) {
   }
   EXPECT_EQ(std::filesystem::status(state).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home_),
-                          std::filesystem::directory_iterator()),
-            1)
-      << "no temporary file is left";
+  for (const auto& entry : std::filesystem::directory_iterator(home_)) {
+    EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos)
+        << "no temporary file is left: " << entry.path();
+  }
+
+  // While another launcher holds the state, an acceptance waits for it.
+  {
+    const int lock = open((state + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    std::atomic<bool> done = false;
+    std::string thread_error;
+    std::thread other([&] {
+      EXPECT_TRUE(AcceptReleaseSequence(home_, 1000000000001, thread_error)) << thread_error;
+      done = true;
+    });
+    // A slow machine may make this pass without the wait being shown; it never fails falsely.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(ReadWholeFile(state), "release_sequence=1000000000000\n");
+    close(lock);
+    other.join();
+    EXPECT_EQ(ReadWholeFile(state), "release_sequence=1000000000001\n");
+  }
 
   // A damaged state refuses every list rather than starting over from 0.
   for (const char* damaged : {"", "release_sequence=\n", "release_sequence=x5\n", "sequence=5\n"}) {

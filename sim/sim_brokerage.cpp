@@ -13,6 +13,7 @@
 #include "sim/civil_time.h"
 #include "sim/item_master_writer.h"
 #include "sim/sim_state_file.h"
+#include "sim/sim_terminal.h"
 #include "sim/tick_file.h"
 
 namespace trevik {
@@ -155,6 +156,10 @@ SimBrokerage::~SimBrokerage() {
 }
 
 bool SimBrokerage::Start(std::string& error) {
+  // The terminal is "installed" once the brokerage has run in this home folder.
+  if (!InstallSimTerminal(options_.home, error)) {
+    return false;
+  }
   // The item master file: a code that lies within another one goes after it.
   std::vector<ItemMasterRecord> records;
   for (const ItemMarket& item : items_) {

@@ -5,21 +5,27 @@
 //       -DTREVIK_RELEASE_PUBLIC_KEY=...
 //   trevik_release_tool version PROGRAM
 //       prints the version text carried by a program file
-//   trevik_release_tool publish SECRET_FILE FOLDER
+//   trevik_release_tool publish SECRET_FILE FOLDER [SEQUENCE]
 //       writes NAME.sha256 and NAME.sha256.sig beside trevik_launcher and trevik in FOLDER,
-//       and release.txt with its signature from the versions the two files carry
+//       and release.txt with its signature from the versions the two files carry. The list's
+//       sequence is SEQUENCE, which must be above the one of a list already in FOLDER, or
+//       by default the larger of that one + 1 and the current time in seconds since 1970:
+//       launchers refuse a list whose sequence is below one they accepted before.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 
 #include "base/launcher_handoff.h"
 #include "base/version_marker.h"
 #include "launcher/core/release_publishing.h"
+#include "launcher/core/release_sequence.h"
 
 namespace {
 
@@ -27,7 +33,7 @@ int Usage() {
   std::fputs(
       "usage: trevik_release_tool keygen SECRET_FILE\n"
       "       trevik_release_tool version PROGRAM\n"
-      "       trevik_release_tool publish SECRET_FILE FOLDER\n",
+      "       trevik_release_tool publish SECRET_FILE FOLDER [SEQUENCE]\n",
       stderr);
   return 2;
 }
@@ -55,7 +61,7 @@ int Keygen(const char* path) {
   return 0;
 }
 
-int Publish(const char* secret_path, const std::string& folder) {
+int Publish(const char* secret_path, const std::string& folder, const char* sequence_text) {
   std::ifstream file(secret_path);
   std::string secret;
   std::getline(file, secret);
@@ -67,15 +73,19 @@ int Publish(const char* secret_path, const std::string& folder) {
       trevik::ReadVersionText(folder + "/" + std::string(trevik::kLauncherBaseName));
   info.program_version =
       trevik::ReadVersionText(folder + "/" + std::string(trevik::kProgramBaseName));
+  if (sequence_text == nullptr) {
+    info.sequence =
+        trevik::NextReleaseSequence(folder, static_cast<std::uint64_t>(std::time(nullptr)));
+  } else if (!trevik::ParseReleaseSequence(sequence_text, info.sequence)) {
+    std::fprintf(stderr, "the sequence must be a number of 1 or more: %s\n", sequence_text);
+    return 2;
+  }
   std::string error_text;
-  if (!trevik::PublishProgram(folder, std::string(trevik::kLauncherBaseName), secret, error_text) ||
-      !trevik::PublishProgram(folder, std::string(trevik::kProgramBaseName), secret, error_text) ||
-      !trevik::PublishReleaseList(folder, info, secret, error_text)) {
+  if (!trevik::PublishRelease(folder, info, secret, error_text)) {
     std::fprintf(stderr, "%s\n", error_text.c_str());
     return 1;
   }
-  std::printf("%s %s\n%s %s\n", trevik::kLauncherBaseName.data(), info.launcher_version.c_str(),
-              trevik::kProgramBaseName.data(), info.program_version.c_str());
+  std::fputs(trevik::ReleaseListText(info).c_str(), stdout);
   return 0;
 }
 
@@ -94,8 +104,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", version.c_str());
     return 0;
   }
-  if (argc == 4 && std::strcmp(argv[1], "publish") == 0) {
-    return Publish(argv[2], argv[3]);
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "publish") == 0) {
+    return Publish(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
   }
   return Usage();
 }

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "base/text_encoding.h"
+#include "launcher/core/atomic_write.h"
 #include "launcher/core/launcher_messages.h"
 
 namespace trevik {
@@ -50,21 +52,6 @@ bool GlobalReady() {
   return ready;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 void SendProgress(FtpDownloader::Transfer& transfer) {
   if (transfer.receiver == nullptr) {
     return;
@@ -78,7 +65,7 @@ void SendProgress(FtpDownloader::Transfer& transfer) {
 
 // Writes the collected block to the file and reports it.
 bool FlushBlock(FtpDownloader::Transfer& transfer) {
-  if (!WriteAll(transfer.fd, transfer.block.data(), transfer.block_used)) {
+  if (!WriteAll(transfer.fd, std::string_view(transfer.block.data(), transfer.block_used))) {
     transfer.write_failed = true;
     return false;
   }
@@ -244,9 +231,15 @@ bool FtpDownloader::OpenHandle() {
   curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, OnDebug);
   curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &replies_);
   if (parameters_.use_tls) {
+    // Explicit TLS (AUTH TLS) for commands and data; the server's certificate and name are
+    // checked. A certificate file of the installation replaces the system's certificates.
     curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!parameters_.ca_file.empty()) {
       curl_easy_setopt(easy, CURLOPT_CAINFO, parameters_.ca_file.c_str());
+      curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     }
   }
   if (parameters_.utf8) {

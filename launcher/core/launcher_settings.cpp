@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "sim/sim_terminal.h"
+
 namespace trevik {
 namespace {
 
@@ -55,6 +57,7 @@ bool Apply(const std::string& key, const std::string& value, LauncherSettings& s
     settings.server.ca_file = value;
   } else if (key == "terminal_control_file") {
     settings.control_file = value;
+    settings.simulated_terminal = false;
   } else if (key == "update_port") {
     if (!ReadNumber(value, 1, 65535, number)) {
       error_text = "update_port must be 1 to 65535";
@@ -96,8 +99,10 @@ EnvironmentValues ReadLauncherEnvironment() {
 bool LoadLauncherSettings(const std::string& home_folder, const EnvironmentValues& environment,
                           LauncherSettings& settings, std::string& error_text) {
   settings = LauncherSettings{};
+  settings.home_folder = home_folder;
   if (!home_folder.empty()) {
-    settings.control_file = home_folder + "/sim/QXOpenApiW.ocx";
+    settings.control_file = SimControlFilePath(home_folder).string();
+    settings.simulated_terminal = true;
     const std::string path = home_folder + "/" + kLauncherSettingsFile;
     std::ifstream file(path);
     std::string line;

@@ -18,10 +18,14 @@ namespace trevik {
 //   update_port             TREVIK_UPDATE_PORT             21
 //   update_folder           TREVIK_UPDATE_FOLDER           /www/morab/solution/
 //   update_tls              TREVIK_UPDATE_TLS              0 (1: explicit TLS, required)
-//   update_ca_file          TREVIK_UPDATE_CA_FILE          (the system's certificates)
+//   update_ca_file          TREVIK_UPDATE_CA_FILE          (the system's; when set, only it)
 //   connect_timeout         TREVIK_UPDATE_CONNECT_TIMEOUT  15 seconds
 //   stall_timeout           TREVIK_UPDATE_STALL_TIMEOUT    30 seconds without a byte
 //   terminal_control_file   TREVIK_TERMINAL_CONTROL_FILE   <home>/sim/QXOpenApiW.ocx
+//
+// The default control file is the simulated terminal's: the launcher puts it in place before
+// the terminal check, as the simulated brokerage does when it opens. A control file that is
+// set is checked as it is and never created.
 //
 // The password is never written anywhere by the launcher; keep the file readable only by
 // its owner.
@@ -29,6 +33,10 @@ struct LauncherSettings {
   FtpParameters server;
   std::string remote_folder = "/www/morab/solution/";
   std::string control_file;
+  // The control file is the simulated terminal's default (not set by the installation).
+  bool simulated_terminal = false;
+  // The home folder: the launcher keeps its own state there ("launcher.state").
+  std::string home_folder;
 };
 
 inline constexpr const char* kLauncherSettingsFile = "launcher.conf";

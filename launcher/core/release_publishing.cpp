@@ -2,26 +2,47 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
+#include "base/launcher_handoff.h"
 #include "base/release_signature.h"
 #include "base/version_marker.h"
+#include "launcher/core/atomic_write.h"
 
 namespace trevik {
 namespace {
 
-bool WriteText(const std::string& path, const std::string& text, std::string& error_text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file) {
-    error_text = "cannot write " + path;
+// The sequence of the list already in the folder; 0 when there is none.
+std::uint64_t PublishedSequence(const std::string& folder) {
+  std::ifstream file(folder + "/" + kReleaseListName, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  UpdateInfo info;
+  return ParseReleaseList(content.str(), info) ? info.sequence : 0;
+}
+
+bool CheckReleaseInfo(const std::string& folder, const UpdateInfo& info, std::string& error_text) {
+  if (!IsVersionText(info.launcher_version) || !IsVersionText(info.program_version)) {
+    error_text =
+        "the versions must be four numbers joined by \",\" (a program without a version "
+        "marker has none)";
+    return false;
+  }
+  if (const std::uint64_t published = PublishedSequence(folder); info.sequence <= published) {
+    error_text = "the sequence must be above " + std::to_string(published) + ", the one of " +
+                 folder + "/" + kReleaseListName;
     return false;
   }
   return true;
 }
 
 }  // namespace
+
+std::uint64_t NextReleaseSequence(const std::string& folder, std::uint64_t now_seconds) {
+  return std::max(PublishedSequence(folder) + 1, now_seconds);
+}
 
 bool GenerateReleaseKeyPair(std::string& secret_hex, std::string& public_hex) {
   if (sodium_init() < 0) {
@@ -77,14 +98,13 @@ bool PublishProgram(const std::string& folder, const std::string& name,
     error_text = "the secret key is not 128 hex digits";
     return false;
   }
-  return WriteText(path + ".sha256", digest_file, error_text) &&
-         WriteText(path + ".sha256.sig", signature, error_text);
+  return WriteFileAtomically(path + ".sha256", digest_file, 0644, error_text) &&
+         WriteFileAtomically(path + ".sha256.sig", signature, 0644, error_text);
 }
 
 bool PublishReleaseList(const std::string& folder, const UpdateInfo& info,
                         const std::string& secret_hex, std::string& error_text) {
-  if (!IsVersionText(info.launcher_version) || !IsVersionText(info.program_version)) {
-    error_text = "the versions must be four numbers joined by \",\"";
+  if (!CheckReleaseInfo(folder, info, error_text)) {
     return false;
   }
   const std::string list = ReleaseListText(info);
@@ -94,7 +114,16 @@ bool PublishReleaseList(const std::string& folder, const UpdateInfo& info,
     return false;
   }
   const std::string path = folder + "/" + kReleaseListName;
-  return WriteText(path, list, error_text) && WriteText(path + ".sig", signature, error_text);
+  return WriteFileAtomically(path, list, 0644, error_text) &&
+         WriteFileAtomically(path + ".sig", signature, 0644, error_text);
+}
+
+bool PublishRelease(const std::string& folder, const UpdateInfo& info,
+                    const std::string& secret_hex, std::string& error_text) {
+  return CheckReleaseInfo(folder, info, error_text) &&
+         PublishProgram(folder, std::string(kLauncherBaseName), secret_hex, error_text) &&
+         PublishProgram(folder, std::string(kProgramBaseName), secret_hex, error_text) &&
+         PublishReleaseList(folder, info, secret_hex, error_text);
 }
 
 }  // namespace trevik

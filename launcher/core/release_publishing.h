@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "launcher/core/updater.h"
@@ -20,8 +21,20 @@ bool SignReleaseText(const std::string& message, const std::string& secret_hex,
 bool PublishProgram(const std::string& folder, const std::string& name,
                     const std::string& secret_hex, std::string& error_text);
 
-// Writes release.txt and release.txt.sig into the folder.
+// The sequence for the next release list written into the folder: above the one of the list
+// already there (when there is one), and at least `now_seconds` (seconds since 1970, so
+// lists published from different folders keep growing too).
+std::uint64_t NextReleaseSequence(const std::string& folder, std::uint64_t now_seconds);
+
+// Writes release.txt and release.txt.sig into the folder. The sequence must be above the
+// one of a list already in the folder.
 bool PublishReleaseList(const std::string& folder, const UpdateInfo& info,
                         const std::string& secret_hex, std::string& error_text);
+
+// The whole release in the folder, which holds the two programs: their digest and signature
+// files and the signed release list. The versions and the sequence are checked before
+// anything is written.
+bool PublishRelease(const std::string& folder, const UpdateInfo& info,
+                    const std::string& secret_hex, std::string& error_text);
 
 }  // namespace trevik

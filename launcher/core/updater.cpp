@@ -1,11 +1,5 @@
 #include "launcher/core/updater.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -13,33 +7,15 @@
 #include "base/release_signature.h"
 #include "base/start_program.h"
 #include "base/version_marker.h"
+#include "launcher/core/atomic_write.h"
 #include "launcher/core/launcher_messages.h"
+#include "launcher/core/release_sequence.h"
 
 namespace trevik {
 namespace {
 
 constexpr std::size_t kSmallFileLimit = 4096;
-
-// Writes a small file through a temporary file and one rename.
-bool WriteFileAtomically(const std::string& path, const std::string& content,
-                         std::string& error_text) {
-  std::string temporary = path + ".part-XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    error_text = "cannot create " + temporary + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = fchmod(fd, 0644) == 0 &&
-            write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
-            fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    error_text = "cannot write " + path + ": " + std::strerror(errno);
-    unlink(temporary.c_str());
-  }
-  return ok;
-}
+constexpr std::string_view kSequenceName = "sequence";
 
 std::string RemotePathIn(std::string folder, const std::string& name) {
   if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) {
@@ -54,6 +30,8 @@ bool ParseReleaseList(std::string_view text, UpdateInfo& info) {
   info = UpdateInfo{};
   int launcher_lines = 0;
   int program_lines = 0;
+  int sequence_lines = 0;
+  bool sequence_valid = false;
   std::size_t position = 0;
   while (position < text.size()) {
     std::size_t end = text.find('\n', position);
@@ -77,14 +55,18 @@ bool ParseReleaseList(std::string_view text, UpdateInfo& info) {
     } else if (name == kProgramBaseName) {
       ++program_lines;
       info.program_version = std::string(version);
+    } else if (name == kSequenceName) {
+      ++sequence_lines;
+      sequence_valid = ParseReleaseSequence(version, info.sequence);
     }
   }
-  return launcher_lines == 1 && program_lines == 1 && IsVersionText(info.launcher_version) &&
-         IsVersionText(info.program_version);
+  return launcher_lines == 1 && program_lines == 1 && sequence_lines == 1 && sequence_valid &&
+         IsVersionText(info.launcher_version) && IsVersionText(info.program_version);
 }
 
 std::string ReleaseListText(const UpdateInfo& info) {
-  return std::string(kLauncherBaseName) + " " + info.launcher_version + "\n" +
+  return std::string(kSequenceName) + " " + std::to_string(info.sequence) + "\n" +
+         std::string(kLauncherBaseName) + " " + info.launcher_version + "\n" +
          std::string(kProgramBaseName) + " " + info.program_version + "\n";
 }
 
@@ -124,7 +106,11 @@ bool FetchUpdateInfo(const LauncherSettings& settings, std::string_view public_k
     return false;
   }
   if (!ParseReleaseList(list, info)) {
-    error_text = "the release list does not give both versions";
+    error_text = "the release list does not give its sequence and both versions";
+    return false;
+  }
+  if (!AcceptReleaseSequence(settings.home_folder, info.sequence, error_text)) {
+    info = UpdateInfo{};
     return false;
   }
   return true;
@@ -162,8 +148,8 @@ bool Updater::FetchVerified(const std::string& name, const std::string& target,
     return false;
   }
   if (keep_digest_files) {
-    return WriteFileAtomically(target + ".sha256", digest_file, error_text) &&
-           WriteFileAtomically(target + ".sha256.sig", signature_file, error_text);
+    return WriteFileAtomically(target + ".sha256", digest_file, 0644, error_text) &&
+           WriteFileAtomically(target + ".sha256.sig", signature_file, 0644, error_text);
   }
   return true;
 }
@@ -234,12 +220,6 @@ int StartTradingProgram(const UpdateOutcome& outcome, const std::string& folder,
         outcome.program_path + ": " + std::error_code(result, std::generic_category()).message();
   }
   return result;
-}
-
-bool TerminalInstalled(const std::string& control_file) {
-  struct stat status {};
-  return !control_file.empty() && stat(control_file.c_str(), &status) == 0 &&
-         S_ISREG(status.st_mode);
 }
 
 }  // namespace trevik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,11 +14,13 @@ namespace trevik {
 struct UpdateInfo {
   std::string launcher_version;
   std::string program_version;
+  std::uint64_t sequence = 0;  // grows with each publication (see release_sequence.h)
 };
 
-// The signed release list "release.txt" in the remote folder: one line "<base name>
-// <version>" for each of the two programs (other lines are ignored). False unless both
-// programs are listed once with a valid version text.
+// The signed release list "release.txt" in the remote folder: a line "sequence <number>"
+// and one line "<base name> <version>" for each of the two programs (other lines are
+// ignored). False unless the sequence and both programs are listed once, with a sequence
+// of 1 or more and valid version texts.
 bool ParseReleaseList(std::string_view text, UpdateInfo& info);
 std::string ReleaseListText(const UpdateInfo& info);
 
@@ -65,7 +68,8 @@ class Updater {
 };
 
 // Reads the published versions from the signed release list on the update server, over a
-// connection of its own that is closed afterwards.
+// connection of its own that is closed afterwards. A list older than the one accepted
+// before (by its sequence) is refused; a newer one is remembered in the home folder.
 bool FetchUpdateInfo(const LauncherSettings& settings, std::string_view public_key_hex,
                      UpdateInfo& info, std::string& error_text);
 
@@ -73,8 +77,5 @@ bool FetchUpdateInfo(const LauncherSettings& settings, std::string_view public_k
 // errno code with the reason in error_text.
 int StartTradingProgram(const UpdateOutcome& outcome, const std::string& folder,
                         std::string& error_text);
-
-// True when the brokerage terminal's control file is there.
-bool TerminalInstalled(const std::string& control_file);
 
 }  // namespace trevik

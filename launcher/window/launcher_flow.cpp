@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "launcher/core/launcher_messages.h"
+#include "launcher/core/terminal_check.h"
 #include "launcher/core/updater.h"
 #include "launcher/window/update_window.h"
 
@@ -17,9 +18,8 @@ int RunLauncher(const LauncherRun& run) {
       QMessageBox::warning(parent, QString::fromUtf8(kUpdateWindowCaption), text);
     }
   };
-  if (!TerminalInstalled(run.settings.control_file)) {
-    std::fprintf(stderr, "trevik_launcher: the terminal's control file %s is missing\n",
-                 run.settings.control_file.c_str());
+  if (std::string error_text; !CheckTerminal(run.settings, error_text)) {
+    std::fprintf(stderr, "trevik_launcher: %s\n", error_text.c_str());
     show(QString::fromUtf8(kTerminalMissingMessage), nullptr);
     return 1;
   }

@@ -16,6 +16,38 @@
 
 namespace trevik::testing_support {
 
+// The server with explicit TLS required for commands and data (pyftpdlib's TLS handler on
+// pyOpenSSL). Arguments: port, folder, user, password, certificate file, key file.
+//
+// pyftpdlib's data channel takes data that arrives before the transfer command for a closed
+// connection and closes it; libcurl starts the data channel's TLS handshake right after it
+// connects, before it sends the command. The data handler below lets the handshake through.
+inline constexpr const char* kFtpsServerScript = R"(
+import sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+from pyftpdlib.servers import FTPServer
+
+port, root, user, password, certfile, keyfile = sys.argv[1:7]
+
+class DataHandler(TLS_DTPHandler):
+    def readable(self):
+        return self._ssl_accepting or super().readable()
+
+class Handler(TLS_FTPHandler):
+    pass
+
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm="elr")
+Handler.authorizer = authorizer
+Handler.dtp_handler = DataHandler
+Handler.certfile = certfile
+Handler.keyfile = keyfile
+Handler.tls_control_required = True
+Handler.tls_data_required = True
+FTPServer(("127.0.0.1", int(port)), Handler).serve_forever()
+)";
+
 // A real FTP server (Debian's pyftpdlib) on 127.0.0.1, serving one folder to one user.
 class FtpTestServer {
  public:
@@ -23,6 +55,12 @@ class FtpTestServer {
   static constexpr const char* kPassword = "s3cret-pass";
 
   ~FtpTestServer() { Stop(); }
+
+  // Makes the next Start() serve with explicit TLS required, with this certificate and key.
+  void UseTls(const std::string& certificate_file, const std::string& key_file) {
+    certificate_file_ = certificate_file;
+    key_file_ = key_file;
+  }
 
   // Starts the server on a free port (or on `port` when given) and waits until it answers.
   bool Start(const std::string& root, const std::string& log_path, int port = 0) {
@@ -43,9 +81,15 @@ class FtpTestServer {
         dup2(log, STDERR_FILENO);
       }
       const std::string port_text = std::to_string(port_);
-      execl("/usr/bin/python3", "python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
-            port_text.c_str(), "-d", root.c_str(), "-u", kUser, "-P", kPassword,
-            static_cast<char*>(nullptr));
+      if (!certificate_file_.empty()) {
+        execl("/usr/bin/python3", "python3", "-c", kFtpsServerScript, port_text.c_str(),
+              root.c_str(), kUser, kPassword, certificate_file_.c_str(), key_file_.c_str(),
+              static_cast<char*>(nullptr));
+      } else {
+        execl("/usr/bin/python3", "python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
+              port_text.c_str(), "-d", root.c_str(), "-u", kUser, "-P", kPassword,
+              static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     for (int attempt = 0; attempt < 500; ++attempt) {
@@ -140,6 +184,8 @@ class FtpTestServer {
 
   std::string root_;
   std::string log_path_;
+  std::string certificate_file_;
+  std::string key_file_;
   int port_ = 0;
   pid_t pid_ = -1;
 };

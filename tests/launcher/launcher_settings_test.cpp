@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/launcher/temp_folder.h"
+
 namespace trevik {
 namespace {
 
 class LauncherSettingsTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "launcher_settings_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
+    home_ = testing_support::MakeTempFolder("launcher_settings");
+    ASSERT_FALSE(home_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(home_); }
   void WriteConfig(const std::string& text) { std::ofstream(home_ + "/launcher.conf") << text; }
@@ -34,6 +34,8 @@ TEST_F(LauncherSettingsTest, DefaultsHoldNoServer) {
   EXPECT_FALSE(settings.server.use_tls);
   EXPECT_EQ(settings.remote_folder, "/www/morab/solution/");
   EXPECT_EQ(settings.control_file, home_ + "/sim/QXOpenApiW.ocx");
+  EXPECT_TRUE(settings.simulated_terminal);
+  EXPECT_EQ(settings.home_folder, home_);
 }
 
 TEST_F(LauncherSettingsTest, FileThenEnvironment) {
@@ -62,6 +64,7 @@ TEST_F(LauncherSettingsTest, FileThenEnvironment) {
   EXPECT_EQ(settings.server.stall_timeout_s, 5);
   EXPECT_EQ(settings.remote_folder, "/updates/");
   EXPECT_EQ(settings.control_file, "/opt/terminal/control.ocx");
+  EXPECT_FALSE(settings.simulated_terminal) << "a set control file is the terminal's own";
 }
 
 TEST_F(LauncherSettingsTest, BadValuesAreRefusedWithTheirLine) {

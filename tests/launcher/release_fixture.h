@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "launcher/core/release_publishing.h"
 #include "launcher/core/updater.h"
 #include "tests/launcher/ftp_test_server.h"
+#include "tests/launcher/temp_folder.h"
 
 namespace trevik::testing_support {
 
@@ -46,10 +48,10 @@ inline std::string FakeProgramText(const std::string& role, const std::string& v
 class ReleaseFixture : public ::testing::Test {
  public:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "launcher_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
+    base_ = MakeTempFolder("launcher");
+    ASSERT_FALSE(base_.empty());
     install_ = base_ + "/install";
+    home_ = base_ + "/home";
     server_root_ = base_ + "/server";
     remote_ = server_root_ + "/www/morab/solution";
     std::filesystem::create_directories(install_);
@@ -63,19 +65,21 @@ class ReleaseFixture : public ::testing::Test {
     settings_.server.port = server_.port();
     settings_.server.connect_timeout_s = 5;
     settings_.server.stall_timeout_s = 2;
+    settings_.home_folder = home_;
     // The fake programs started by a test read the same settings from the environment.
     setenv("TREVIK_UPDATE_HOST", "127.0.0.1", 1);
     setenv("TREVIK_UPDATE_USER", FtpTestServer::kUser, 1);
     setenv("TREVIK_UPDATE_PASSWORD", FtpTestServer::kPassword, 1);
     setenv("TREVIK_UPDATE_PORT", std::to_string(server_.port()).c_str(), 1);
     setenv("TREVIK_TEST_PUBLIC_KEY", public_.c_str(), 1);
+    setenv("TREVIK_HOME", home_.c_str(), 1);
     setenv("TREVIK_TEST_BINARY", std::filesystem::read_symlink("/proc/self/exe").c_str(), 1);
   }
 
   void TearDown() override {
     server_.Stop();
     for (const char* name : {"TREVIK_UPDATE_HOST", "TREVIK_UPDATE_USER", "TREVIK_UPDATE_PASSWORD",
-                             "TREVIK_UPDATE_PORT", "TREVIK_TEST_PUBLIC_KEY"}) {
+                             "TREVIK_UPDATE_PORT", "TREVIK_TEST_PUBLIC_KEY", "TREVIK_HOME"}) {
       unsetenv(name);
     }
     std::filesystem::remove_all(base_);
@@ -100,17 +104,14 @@ class ReleaseFixture : public ::testing::Test {
   }
 
   // Publishes the two stand-ins with these versions: programs, digests, signatures and the
-  // release list.
+  // release list, whose sequence is above the one of every list published before.
   void Publish(const std::string& launcher_version, const std::string& program_version) {
     WriteProgram(Remote("trevik_launcher"), FakeProgramText("fake-launcher", launcher_version));
     WriteProgram(Remote("trevik"), FakeProgramText("fake-program", program_version));
     std::string error_text;
-    ASSERT_TRUE(PublishProgram(remote_, "trevik_launcher", secret_, error_text)) << error_text;
-    ASSERT_TRUE(PublishProgram(remote_, "trevik", secret_, error_text)) << error_text;
-    ASSERT_TRUE(
-        PublishReleaseList(remote_, {launcher_version, program_version}, secret_, error_text))
-        << error_text;
-    published_ = {launcher_version, program_version};
+    const UpdateInfo info{launcher_version, program_version, ++sequence_};
+    ASSERT_TRUE(PublishRelease(remote_, info, secret_, error_text)) << error_text;
+    published_ = info;
   }
 
   // The lines the stand-ins wrote into the installation folder's "runs.log", once `count`
@@ -129,11 +130,13 @@ class ReleaseFixture : public ::testing::Test {
 
   std::string base_;
   std::string install_;
+  std::string home_;  // the launcher's home folder (its accepted release sequence)
   std::string server_root_;
   std::string remote_;
   std::string secret_;
   std::string public_;
   UpdateInfo published_;
+  std::uint64_t sequence_ = 0;  // of the last release list published
   LauncherSettings settings_;
   FtpTestServer server_;
 };

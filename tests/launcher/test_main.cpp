@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/home_folder.h"
 #include "base/launcher_handoff.h"
 #include "launcher/core/launcher_settings.h"
 #include "launcher/core/updater.h"
@@ -47,7 +48,9 @@ int FakeLauncher(const std::string& folder) {
   std::string error_text;
   trevik::UpdateInfo info;
   const std::string key = Environment("TREVIK_TEST_PUBLIC_KEY");
-  if (!trevik::LoadLauncherSettings("", trevik::ReadLauncherEnvironment(), settings, error_text) ||
+  const std::string home = trevik::ResolveHomeFolder("", trevik::ReadHomeEnvironment());
+  if (!trevik::LoadLauncherSettings(home, trevik::ReadLauncherEnvironment(), settings,
+                                    error_text) ||
       !trevik::FetchUpdateInfo(settings, key, info, error_text)) {
     Record(folder, "launcher failed: " + error_text);
     return 1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "launcher/core/launcher_messages.h"
+#include "launcher/core/release_sequence.h"
 #include "launcher/window/launcher_flow.h"
 #include "launcher/window/text_progress_ctrl.h"
 #include "tests/launcher/release_fixture.h"
@@ -151,10 +152,16 @@ TEST_F(UpdateWindowDownloadTest, PictureInTheMiddleOfADownload) {
 
 class LauncherFlowTest : public testing_support::ReleaseFixture {
  public:
+  // The fixture's settings with the control file set to "<base>/control.ocx".
   int RunFlow() {
+    LauncherSettings settings = settings_;
+    settings.control_file = base_ + "/control.ocx";
+    return RunFlow(settings);
+  }
+
+  int RunFlow(const LauncherSettings& settings) {
     LauncherRun run;
-    run.settings = settings_;
-    run.settings.control_file = base_ + "/control.ocx";
+    run.settings = settings;
     run.folder = install_;
     run.public_key_hex = public_;
     run.message_sink = [this](const QString& text) { messages_.push_back(text.toStdString()); };
@@ -177,6 +184,23 @@ TEST_F(LauncherFlowTest, MissingTerminalEndsBeforeTheWindow) {
   EXPECT_FALSE(std::filesystem::exists(install_ + "/runs.log"));
 }
 
+// A fresh installation: no settings file, only the update server from the environment. The
+// control file is the simulated terminal's, put in place by the launcher.
+TEST_F(LauncherFlowTest, DefaultInstallationPassesTheTerminalCheck) {
+  Install("1,0,0,3", "1,0,0,12");
+  Publish("1,0,0,3", "1,0,0,12");
+  LauncherSettings settings;
+  std::string error_text;
+  ASSERT_TRUE(LoadLauncherSettings(home_, ReadLauncherEnvironment(), settings, error_text))
+      << error_text;
+  ASSERT_FALSE(std::filesystem::exists(home_));
+  EXPECT_EQ(RunFlow(settings), 0);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(window_seen_);
+  EXPECT_TRUE(std::filesystem::is_regular_file(home_ + "/sim/QXOpenApiW.ocx"));
+  EXPECT_EQ(WaitForRuns(1), "program norun\n");
+}
+
 TEST_F(LauncherFlowTest, CheckRunsOnTheTimerAndStartsTheProgram) {
   WriteWholeFile(base_ + "/control.ocx", "");
   Install("1,0,0,3", "1,0,0,2");
@@ -192,15 +216,23 @@ TEST_F(LauncherFlowTest, FailuresAreShownAndNothingIsStarted) {
     const char* what;
     std::function<void(LauncherFlowTest&)> prepare;
     const char* message;
+    int program_transfers;  // transfers of the program the server saw
   } cases[] = {
-      {"no release list", [](LauncherFlowTest&) {}, kDownloadFailedMessage},
-      {"server down", [](LauncherFlowTest& t) { t.server_.Stop(); }, kDownloadFailedMessage},
+      {"no release list", [](LauncherFlowTest&) {}, kDownloadFailedMessage, 0},
+      {"server down", [](LauncherFlowTest& t) { t.server_.Stop(); }, kDownloadFailedMessage, 0},
       {"program changed on the server",
        [](LauncherFlowTest& t) {
          t.Publish("1,0,0,3", "1,0,0,13");
          std::ofstream(t.Remote("trevik"), std::ios::app) << "#\n";
        },
-       kDownloadFailedMessage},
+       kDownloadFailedMessage, 1},
+      {"release list older than the one accepted before",
+       [](LauncherFlowTest& t) {
+         t.Publish("1,0,0,3", "1,0,0,13");
+         std::string error_text;
+         ASSERT_TRUE(AcceptReleaseSequence(t.home_, t.sequence_ + 1, error_text)) << error_text;
+       },
+       kDownloadFailedMessage, 0},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(install_);
@@ -208,11 +240,16 @@ TEST_F(LauncherFlowTest, FailuresAreShownAndNothingIsStarted) {
     std::filesystem::remove_all(remote_);
     std::filesystem::create_directories(remote_);
     Install("1,0,0,3", "1,0,0,12");
+    const std::string installed = ReadWholeFile(Installed("trevik"));
+    ASSERT_TRUE(server_.Restart()) << c.what;  // up again after "server down"
     c.prepare(*this);
+    const int transfers_before = server_.RetrievalsOf("trevik");
     messages_.clear();
     EXPECT_EQ(RunFlow(), 1) << c.what;
     ASSERT_EQ(messages_.size(), 1u) << c.what;
     EXPECT_EQ(messages_[0], c.message) << c.what;
+    EXPECT_EQ(server_.RetrievalsOf("trevik") - transfers_before, c.program_transfers) << c.what;
+    EXPECT_EQ(ReadWholeFile(Installed("trevik")), installed) << c.what;
   }
   EXPECT_FALSE(std::filesystem::exists(install_ + "/runs.log"));
 }

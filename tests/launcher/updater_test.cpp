@@ -2,13 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "base/release_signature.h"
 #include "base/version_marker.h"
 #include "launcher/core/launcher_messages.h"
+#include "launcher/core/release_publishing.h"
+#include "launcher/core/release_sequence.h"
 #include "tests/launcher/recording_view.h"
 #include "tests/launcher/release_fixture.h"
 
@@ -217,24 +227,165 @@ TEST_F(UpdaterTest, ReleaseListMustBeSignedAndComplete) {
     const char* text;
     bool valid;
   } lists[] = {
-      {"trevik_launcher 1,0,0,3\ntrevik 1,0,0,12\n", true},
-      {"trevik 1,0,0,12\r\ntrevik_launcher 1,0,0,3\r\nnotes here\n", true},
-      {"trevik_launcher 1,0,0,3\n", false},
-      {"trevik_launcher 1,0,0,3\ntrevik 1,0,0,12\ntrevik 1,0,0,13\n", false},
-      {"trevik_launcher 1,0,0,3\ntrevik ../../bin/sh\n", false},
-      {"trevik_launcher 1,0,0\ntrevik 1,0,0,12\n", false},
-      {"trevik_launcher  1,0,0,3\ntrevik 1,0,0,12\n", false},
+      {"sequence 7\ntrevik_launcher 1,0,0,3\ntrevik 1,0,0,12\n", true},
+      {"trevik 1,0,0,12\r\ntrevik_launcher 1,0,0,3\r\nnotes here\nsequence 18446744073709551615\n",
+       true},
+      {"trevik_launcher 1,0,0,3\ntrevik 1,0,0,12\n", false},  // no sequence
+      {"sequence 7\ntrevik_launcher 1,0,0,3\n", false},
+      {"sequence 7\ntrevik_launcher 1,0,0,3\ntrevik 1,0,0,12\ntrevik 1,0,0,13\n", false},
+      {"sequence 7\ntrevik_launcher 1,0,0,3\ntrevik ../../bin/sh\n", false},
+      {"sequence 7\ntrevik_launcher 1,0,0\ntrevik 1,0,0,12\n", false},
+      {"sequence 7\ntrevik_launcher  1,0,0,3\ntrevik 1,0,0,12\n", false},
+      {"sequence 7\nsequence 8\ntrevik_launcher 1,0,0,3\ntrevik 1,0,0,12\n", false},
+      {"sequence 0\ntrevik_launcher 1,0,0,3\ntrevik 1,0,0,12\n", false},
+      {"sequence -7\ntrevik_launcher 1,0,0,3\ntrevik 1,0,0,12\n", false},
+      {"sequence +7\ntrevik_launcher 1,0,0,3\ntrevik 1,0,0,12\n", false},
+      {"sequence 7x\ntrevik_launcher 1,0,0,3\ntrevik 1,0,0,12\n", false},
+      {"sequence 18446744073709551616\ntrevik_launcher 1,0,0,3\ntrevik 1,0,0,12\n", false},
   };
   for (const auto& list : lists) {
     EXPECT_EQ(ParseReleaseList(list.text, info), list.valid) << list.text;
   }
+  ASSERT_TRUE(ParseReleaseList(lists[0].text, info));
+  EXPECT_EQ(info.sequence, 7u);
+  EXPECT_EQ(ReleaseListText(info), lists[0].text);
 }
 
-TEST(TerminalCheckTest, ControlFileMustBeAFile) {
-  EXPECT_FALSE(TerminalInstalled(""));
-  EXPECT_FALSE(TerminalInstalled("/nonexistent/control.ocx"));
-  EXPECT_FALSE(TerminalInstalled("/tmp")) << "a folder is not the control file";
-  EXPECT_TRUE(TerminalInstalled("/proc/self/exe"));
+// A changed server replays a list that was signed for an older release: the launcher
+// remembers the highest sequence it accepted and refuses to go back.
+TEST_F(UpdaterTest, ReplayedOlderReleaseListIsRefused) {
+  Install("1,0,0,3", "1,0,0,12");
+  Publish("1,0,0,3", "1,0,0,12");
+  const std::string old_list = ReadWholeFile(Remote("release.txt"));
+  const std::string old_signature = ReadWholeFile(Remote("release.txt.sig"));
+  const std::string old_program = ReadWholeFile(Remote("trevik"));
+  const std::string old_digest = ReadWholeFile(Remote("trevik.sha256"));
+  const std::string old_digest_signature = ReadWholeFile(Remote("trevik.sha256.sig"));
+  EXPECT_EQ(Check().start_program, true);
+  EXPECT_EQ(ReadWholeFile(home_ + "/launcher.state"), "release_sequence=1\n");
+
+  // The new release is installed.
+  Publish("1,0,0,3", "1,0,0,13");
+  EXPECT_TRUE(Check().start_program);
+  EXPECT_EQ(ReadVersionText(Installed("trevik")), "1,0,0,13");
+  EXPECT_EQ(ReadWholeFile(home_ + "/launcher.state"), "release_sequence=2\n");
+  const std::string installed = ReadWholeFile(Installed("trevik"));
+
+  // The old release with its genuine signatures is put back on the server.
+  WriteWholeFile(Remote("release.txt"), old_list);
+  WriteWholeFile(Remote("release.txt.sig"), old_signature);
+  WriteWholeFile(Remote("trevik"), old_program);
+  WriteWholeFile(Remote("trevik.sha256"), old_digest);
+  WriteWholeFile(Remote("trevik.sha256.sig"), old_digest_signature);
+  UpdateInfo info;
+  std::string error_text;
+  EXPECT_FALSE(FetchUpdateInfo(settings_, public_, info, error_text));
+  EXPECT_NE(error_text.find("older"), std::string::npos) << error_text;
+  EXPECT_TRUE(info.program_version.empty()) << "nothing of a refused list is passed on";
+  EXPECT_EQ(ReadWholeFile(Installed("trevik")), installed);
+  EXPECT_EQ(ReadWholeFile(home_ + "/launcher.state"), "release_sequence=2\n");
+
+  // The same list again, and a newer one, are accepted.
+  Publish("1,0,0,3", "1,0,0,14");
+  EXPECT_TRUE(FetchUpdateInfo(settings_, public_, info, error_text)) << error_text;
+  EXPECT_EQ(info.sequence, 3u);
+  EXPECT_TRUE(FetchUpdateInfo(settings_, public_, info, error_text)) << error_text;
+  EXPECT_EQ(ReadWholeFile(home_ + "/launcher.state"), "release_sequence=3\n");
+}
+
+TEST_F(UpdaterTest, AcceptedSequenceIsKeptInTheHomeFolder) {
+  const std::string state = home_ + "/launcher.state";
+  std::uint64_t accepted = 99;
+  std::string error_text;
+  ASSERT_TRUE(ReadAcceptedReleaseSequence(home_, accepted, error_text)) << error_text;
+  EXPECT_EQ(accepted, 0u) << "no state yet: every list is newer";
+  const struct {
+    std::uint64_t offered;
+    bool accepted;
+    const char* state_after;
+  } steps[] = {
+      {5, true, "release_sequence=5\n"},
+      {5, true, "release_sequence=5\n"},
+      {4, false, "release_sequence=5\n"},
+      {1, false, "release_sequence=5\n"},
+      {6, true, "release_sequence=6\n"},
+      {1000000000000, true, "release_sequence=1000000000000\n"},
+      {6, false, "release_sequence=1000000000000\n"},
+  };
+  for (const auto& step : steps) {
+    EXPECT_EQ(AcceptReleaseSequence(home_, step.offered, error_text), step.accepted)
+        << step.offered;
+    EXPECT_EQ(ReadWholeFile(state), step.state_after) << step.offered;
+  }
+  EXPECT_EQ(std::filesystem::status(state).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  for (const auto& entry : std::filesystem::directory_iterator(home_)) {
+    EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos)
+        << "no temporary file is left: " << entry.path();
+  }
+
+  // While another launcher holds the state, an acceptance waits for it.
+  {
+    const int lock = open((state + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    std::atomic<bool> done = false;
+    std::string thread_error;
+    std::thread other([&] {
+      EXPECT_TRUE(AcceptReleaseSequence(home_, 1000000000001, thread_error)) << thread_error;
+      done = true;
+    });
+    // A slow machine may make this pass without the wait being shown; it never fails falsely.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(ReadWholeFile(state), "release_sequence=1000000000000\n");
+    close(lock);
+    other.join();
+    EXPECT_EQ(ReadWholeFile(state), "release_sequence=1000000000001\n");
+  }
+
+  // A damaged state refuses every list rather than starting over from 0.
+  for (const char* damaged : {"", "release_sequence=\n", "release_sequence=x5\n", "sequence=5\n"}) {
+    WriteWholeFile(state, damaged);
+    EXPECT_FALSE(AcceptReleaseSequence(home_, 7, error_text)) << damaged;
+    EXPECT_NE(error_text.find("damaged"), std::string::npos) << error_text;
+    EXPECT_EQ(ReadWholeFile(state), damaged);
+  }
+  EXPECT_FALSE(AcceptReleaseSequence("", 7, error_text)) << "no home folder, no update";
+}
+
+TEST_F(UpdaterTest, PublishedSequencesGrow) {
+  Publish("1,0,0,3", "1,0,0,12");
+  UpdateInfo info{"1,0,0,3", "1,0,0,12", sequence_};
+  std::string error_text;
+  EXPECT_FALSE(PublishReleaseList(remote_, info, secret_, error_text)) << "the same sequence";
+  EXPECT_NE(error_text.find("above 1"), std::string::npos) << error_text;
+  EXPECT_EQ(NextReleaseSequence(remote_, 0), sequence_ + 1);
+  EXPECT_EQ(NextReleaseSequence(remote_, 1700000000), 1700000000u) << "the clock, when higher";
+  EXPECT_EQ(NextReleaseSequence(base_ + "/nothing-published", 0), 1u);
+  info.sequence = NextReleaseSequence(remote_, 0);
+  EXPECT_TRUE(PublishReleaseList(remote_, info, secret_, error_text)) << error_text;
+  EXPECT_EQ(ReadWholeFile(Remote("release.txt")).rfind("sequence 2\n", 0), 0u);
+
+  // A whole release is checked before anything is written.
+  WriteProgram(Remote("trevik"), FakeProgramText("fake-program", "1,0,0,13"));
+  const std::string digest = ReadWholeFile(Remote("trevik.sha256"));
+  const struct {
+    const char* what;
+    UpdateInfo info;
+    const char* mentions;
+  } refused[] = {
+      {"an old sequence", {"1,0,0,3", "1,0,0,13", 2}, "above 2"},
+      {"no version", {"1,0,0,3", "", 3}, "version marker"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(PublishRelease(remote_, c.info, secret_, error_text)) << c.what;
+    EXPECT_NE(error_text.find(c.mentions), std::string::npos) << c.what << ": " << error_text;
+    EXPECT_EQ(ReadWholeFile(Remote("trevik.sha256")), digest) << c.what;
+  }
+  EXPECT_TRUE(PublishRelease(remote_, {"1,0,0,3", "1,0,0,13", 3}, secret_, error_text))
+      << error_text;
+  EXPECT_NE(ReadWholeFile(Remote("trevik.sha256")), digest);
 }
 
 }  // namespace

@@ -242,13 +242,15 @@ TEST_F(EntryEngineTest, SignalEntriesHeldBackByTheirConditions) {
     std::int64_t seconds_since_flat;  // 0: no exit since start
     std::int32_t brick;
     bool opens;
+    // What the board keeps of the decision: trading time, re-entry wait, add-on permission.
+    std::int32_t checks[kEntryCheckCount];
   };
   const Case cases[] = {
-      {"sell only with a buy signal", 1, false, 0, 1, false},
-      {"sell only with a sell signal", 1, false, 0, -1, true},
-      {"last 20 minutes", 0, true, 0, 1, false},
-      {"30 seconds after the flat", 0, false, 30, 1, false},
-      {"60 seconds after the flat", 0, false, 60, 1, true},
+      {"sell only with a buy signal", 1, false, 0, 1, false, {1, 1, 1}},
+      {"sell only with a sell signal", 1, false, 0, -1, true, {1, 1, 1}},
+      {"last 20 minutes", 0, true, 0, 1, false, {0, 1, 1}},
+      {"30 seconds after the flat", 0, false, 30, 1, false, {1, 0, 1}},
+      {"60 seconds after the flat", 0, false, 60, 1, true, {1, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,7 +268,30 @@ TEST_F(EntryEngineTest, SignalEntriesHeldBackByTheirConditions) {
     BrickDirection(c.brick);
     Tick(100.0);
     EXPECT_EQ(Slot().book.open_count, c.opens ? 1 : 0);
+    const std::int32_t* checks = engine_->signals().entry_checks;
+    EXPECT_EQ(std::vector<std::int32_t>(checks, checks + kEntryCheckCount),
+              std::vector<std::int32_t>(c.checks, c.checks + kEntryCheckCount));
   }
+}
+
+// In trend style an add-on waits until the newest set loses in_loss ticks; the board shows the
+// permission missing while the other conditions hold.
+TEST_F(EntryEngineTest, TheBoardShowsTheMissingAddOnPermissionInTrendStyle) {
+  settings_.trade_type = kStyleTrend;
+  settings_.in_loss = 4;
+  settings_.losscut_use = 0;
+  settings_.trend_losscut_use = 0;
+  Ready();
+  ASSERT_EQ(engine_->UserEntry(kSideBuy), UserEntryResult::kPlaced);
+  Fill(1, 100.0);
+  Tick(100.0);
+  const std::int32_t* checks = engine_->signals().entry_checks;
+  EXPECT_EQ(std::vector<std::int32_t>(checks, checks + kEntryCheckCount),
+            (std::vector<std::int32_t>{1, 1, 0}));
+  // Four ticks down on the one contract: the permission holds.
+  Tick(99.0);
+  ASSERT_DOUBLE_EQ(Slot().book.open_sets[0].in_profit, -20.0);
+  EXPECT_EQ(engine_->signals().entry_checks[2], 1);
 }
 
 TEST_F(EntryEngineTest, AddOnQuantitiesByTheSetNumberAndTheirCap) {

@@ -21,7 +21,6 @@
 #include "engine/book/trade_store.h"
 #include "engine/engine_fixture.h"
 #include "engine/item_master.h"
-#include "sim/item_master_writer.h"
 #include "engine/simulated_loop.h"
 #include "engine/trading_engine.h"
 #include "persistence/item_list.h"
@@ -53,6 +52,17 @@ inline void EnsureQtApplication() {
   static QApplication application(argc, argv);
 }
 
+// Saves a picture of the widget under the screenshot folder as `name`.png.
+inline void SavePanelScreenshot(QWidget& widget, const std::string& name) {
+  widget.show();
+  QApplication::processEvents();
+  const QString folder = QStringLiteral(TREVIK_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  const QImage image = widget.grab().toImage();
+  ASSERT_TRUE(image.save(folder + QStringLiteral("/") + QString::fromStdString(name) +
+                         QStringLiteral(".png")));
+}
+
 // The main window as the panels see it: remembers what they asked for and answers questions
 // from a script (Yes when the script is empty).
 class RecordingHost final : public PanelHost {
@@ -67,7 +77,12 @@ class RecordingHost final : public PanelHost {
     answers.pop_front();
     return answer;
   }
-  void LiquidateNewestSet() override { ++liquidations; }
+  void LiquidateNewestSet() override {
+    ++liquidations;
+    if (on_liquidate) {
+      on_liquidate();
+    }
+  }
   void RequestTradeHistoryRefresh() override {
     ++history_refreshes;
     if (on_history_refresh) {
@@ -84,6 +99,7 @@ class RecordingHost final : public PanelHost {
   std::vector<std::string> questions;
   std::deque<bool> answers;
   std::function<void()> on_history_refresh;
+  std::function<void()> on_liquidate;
   int liquidations = 0;
   int history_refreshes = 0;
   int account_refreshes = 0;
@@ -176,15 +192,8 @@ class PanelTest : public ::testing::Test {
     ASSERT_EQ(database_->LogClosedSet(kPanelAccount, kPanelItem, 1, sequence, sequence, set), 1);
   }
 
-  // Saves a picture of the widget under the screenshot folder.
   static void SaveScreenshot(QWidget& widget, const std::string& name) {
-    widget.show();
-    QApplication::processEvents();
-    const QString folder = QStringLiteral(TREVIK_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    const QImage image = widget.grab().toImage();
-    ASSERT_TRUE(image.save(folder + QStringLiteral("/") + QString::fromStdString(name) +
-                           QStringLiteral(".png")));
+    SavePanelScreenshot(widget, name);
   }
 
   TimeZoneGuard zone_;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -20,13 +21,13 @@
 
 #include "engine/book/trade_store.h"
 #include "engine/engine_fixture.h"
+#include "engine/engine_setup.h"
 #include "engine/item_master.h"
 #include "engine/simulated_loop.h"
 #include "engine/trading_engine.h"
 #include "persistence/item_list.h"
 #include "persistence/settings_store.h"
 #include "persistence/trade_database.h"
-#include "sim/item_master_writer.h"
 #include "ui/panels/panel_context.h"
 #include "ui/panels/panel_host.h"
 
@@ -110,7 +111,7 @@ class RecordingHost final : public PanelHost {
 };
 
 inline constexpr const char* kPanelAccount = "12345678";
-inline constexpr const char* kPanelItem = "NQH27";
+inline constexpr const char* kPanelItem = "NQH27";  // kNasdaqItem
 
 // An engine brought up to an initialised item over a real store, and the main window's side.
 class PanelTest : public ::testing::Test {
@@ -121,27 +122,17 @@ class PanelTest : public ::testing::Test {
   PanelTest() : zone_("Asia/Seoul"), loop_(kMorning) { EnsureQtApplication(); }
 
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("trevik_panels_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
+    root_ = FreshTestFolder("panels");
     home_ = root_ / "home";
-    std::filesystem::create_directories(home_ / "Log");
+    ASSERT_TRUE(CreateTestHome(home_, {kNasdaqItem}));
     host_.export_folder = home_;
     database_ = std::make_unique<CTradeDataBase>(home_, root_ / "secret.key");
     database_->CreateCommonTables();
     store_ = std::make_unique<TradeStore>(*database_);
-    const ItemMasterRecord records[] = {{kPanelItem, "나스닥", 2, 0.25, 1, 0}};
-    ASSERT_TRUE(WriteItemMasterFile(DefaultItemMasterPath(home_), records));
-    engine_ = std::make_unique<TradingEngine>(EngineSetup{
-        &display_, &requests_, &loop_.clock(), store_.get(), home_, DefaultItemMasterPath(home_)});
-    receiver_ = std::make_unique<EngineEventReceiver>(*engine_);
-    loop_.SetReceiver(kMainWindow, receiver_.get());
-    LoginValues login{};
-    std::strcpy(login.account_number, kPanelAccount);
-    std::strcpy(login.user_id, "tester");
-    login.server_type = 0;
-    engine_->SetLogin(login);
+    EngineOnLoop parts =
+        StartEngineOnLoop(display_, requests_, loop_, *store_, home_, kPanelAccount, 0);
+    engine_ = std::move(parts.engine);
+    receiver_ = std::move(parts.receiver);
   }
 
   void TearDown() override {

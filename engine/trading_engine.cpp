@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/book/position_book.h"
-#include "engine/clock_text.h"
 #include "engine/chart/history_loader.h"
+#include "engine/clock_text.h"
 #include "engine/item_master.h"
 #include "engine/trading_states.h"
 #include "persistence/trade_database.h"
@@ -212,6 +212,7 @@ void TradingEngine::CycleEvent(std::int32_t code, int slot) {
       break;
     case kEventAccount:
       ComputeDayFiguresFromAnswer();
+      display_.RefreshAccountPanel(0);
       break;
     case kEventPositions:
       slots_[0].orders.positions_requested = false;

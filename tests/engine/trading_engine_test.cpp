@@ -555,6 +555,17 @@ TEST_F(TradingEngineTest, DayLossAndDayGoalStatesFromTheAccountAnswer) {
   EXPECT_EQ(display_.log.back(), "일 손실한도 초과");
 }
 
+// The account rows show the day figures of every account answer, also while flat, when no
+// valuation follows to refresh them.
+TEST_F(TradingEngineTest, AnAccountAnswerRefreshesTheAccountPanel) {
+  ReadyAndStarted();
+  const int before = display_.Count("RefreshAccountPanel(0)");
+  engine_->account_answer().realized_profit = 120'000.0;
+  Send(kEventAccount);
+  EXPECT_EQ(display_.Count("RefreshAccountPanel(0)"), before + 1);
+  EXPECT_DOUBLE_EQ(engine_->day().realized_profit, 120'000.0);
+}
+
 TEST_F(TradingEngineTest, DayGoalReachedDisablesButtonsAndPostsTheDialog) {
   seed_settings_.day_profit_goal_use = 1;
   seed_settings_.day_profit_goal = 1'000'000;

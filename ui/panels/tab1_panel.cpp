@@ -172,6 +172,11 @@ void CTab1Panel::SetHistoryColumns(bool statistics) {
 void CTab1Panel::RefreshAccountRows() {
   const TradingEngine& engine = context_.engine;
   FillAccountRow(account_list_, engine);
+  if (history_pending_ && !BusinessDate(engine).empty()) {
+    // The item is initialised (its business date is known): the day's trades can be listed.
+    history_pending_ = false;
+    RefreshTradeHistory();
+  }
   std::string goal = std::to_string(engine.settings().day_profit_goal);
   AddThousandsSeparators(goal);
   goal_edit_->setText(QString::fromStdString(goal) + QStringLiteral("원"));
@@ -231,6 +236,9 @@ void CTab1Panel::RefreshSets() {
 void CTab1Panel::ShowClosedSets() {
   const TradingEngine& engine = context_.engine;
   const int count = ClosedSetCount(engine);
+  // A set closed since the last refresh (or the position went flat, which empties the book's
+  // closed sets): the store has new closed trades for the history list.
+  const bool closed_since = count != closed_shown_;
   if (count == 0 || count < closed_shown_) {
     // No closed sets, or a new position whose sets have not been shown: start again.
     closed_list_->DeleteAllItems();
@@ -251,6 +259,9 @@ void CTab1Panel::ShowClosedSets() {
     closed_list_->SetCellText(0, 4, FixD(set.out_profit, decimals));
   }
   closed_shown_ = count;
+  if (closed_since) {
+    RefreshTradeHistory();
+  }
 }
 
 void CTab1Panel::RefreshSignalTexts() {
@@ -284,6 +295,7 @@ void CTab1Panel::RefreshLines() {
 void CTab1Panel::ResetDisplays() {
   closed_list_->DeleteAllItems();
   closed_shown_ = 0;
+  history_pending_ = true;
   history_list_->DeleteAllItems();
   for (QLineEdit* edit :
        {total_edit_, average_edit_, goal_edit_, rate_edit_, day_total_edit_, buy_signal_edit_,

@@ -291,13 +291,9 @@ TEST_F(PanelsAfterRunTest, PanelsShowTheBookAndTheStoreAfterATradingRun) {
   ASSERT_GE(book.open_count, 1);
   ASSERT_GE(book.closed_count, 1);
 
-  // What the window does after a position change and on its own timer.
-  tab1_->RefreshAccountRows();
-  tab1_->RefreshSets();
-  tab1_->RefreshSignalTexts();
-  tab1_->RefreshLines();
-  tab1_->RefreshTradeHistory();
-  tab2_->RefreshAccountRows();
+  // Everything shown came from the engine's own refreshes: the history list was refilled by
+  // the panel when the set closed.
+  EXPECT_EQ(host_.history_refreshes, 0);
 
   const TradingEngine& engine = *engine_;
   const int decimals = PriceDecimals(engine);

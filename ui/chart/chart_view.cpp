@@ -274,6 +274,7 @@ ChartView::ChartView(QWidget* parent)
   exits_ = AddMarkers(*trend_->chart, QStringLiteral("청산"), kExitColor,
                       QScatterSeries::MarkerShapeRotatedRectangle);
   trend_->AttachAxes();
+  trend_->chart->setPlotAreaBackgroundVisible(true);
 
   bricks_ = std::make_unique<Pane>(QStringLiteral("트레빅"), true, this);
   for (const char* name : {"X선", "Y선", "Z선"}) {
@@ -378,13 +379,17 @@ void ChartView::UpdateTrendPane() {
   pane.Load(loads, span);
   pane.candles->Show(series, pane.range);
 
+  // The shade and the title only when they change: a new title lays the whole chart out again.
   const std::int32_t state = shown_->trend_state;
-  pane.chart->setPlotAreaBackgroundVisible(true);
-  pane.chart->setPlotAreaBackgroundBrush(state > 0   ? kRisingShade
-                                         : state < 0 ? kFallingShade
-                                                     : QColor(Qt::white));
-  pane.chart->setTitle(QStringLiteral("추세 차트 %1 · 추세 %2")
-                           .arg(QString::fromLatin1(shown_->item_code), TrendStateText(state)));
+  const QBrush shade(state > 0 ? kRisingShade : state < 0 ? kFallingShade : QColor(Qt::white));
+  if (pane.chart->plotAreaBackgroundBrush() != shade) {
+    pane.chart->setPlotAreaBackgroundBrush(shade);
+  }
+  const QString title = QStringLiteral("추세 차트 %1 · 추세 %2")
+                            .arg(QString::fromLatin1(shown_->item_code), TrendStateText(state));
+  if (pane.chart->title() != title) {
+    pane.chart->setTitle(title);
+  }
 }
 
 void ChartView::UpdateOscillatorPanes() {

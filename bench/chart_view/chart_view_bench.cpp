@@ -85,16 +85,26 @@ void SnapshotCopy(benchmark::State& state) {
 }
 BENCHMARK(SnapshotCopy)->Unit(benchmark::kMicrosecond);
 
-// Loading the snapshot into the series with `visible` candles across the view.
+// Loading the snapshot into the series with `visible` candles across a shown view, without
+// painting: the series lay out their drawing as they get their points (a hidden view has no
+// plot area and skips that). Snapshots alternate as in RefreshAndPaint.
 void SeriesRefresh(benchmark::State& state) {
   const auto slot = FullSlot();
   auto snapshot = std::make_unique<ChartSnapshot>();
   FillChartSnapshot(*slot, SignalBoard{}, *snapshot);
+  auto moved = std::make_unique<ChartSnapshot>(*snapshot);
+  for (SnapshotSeries* series : {&moved->trend, &moved->bricks}) {
+    series->candles[series->count - 1].high += 25.0;
+  }
   ChartView view;
   view.resize(1000, 900);
   view.SetViewport(ChartViewport{static_cast<int>(state.range(0)), 0});
+  view.show();
+  QCoreApplication::processEvents();
+  bool flip = false;
   for (auto _ : state) {
-    view.Refresh(*snapshot);
+    view.Refresh(flip ? *moved : *snapshot);
+    flip = !flip;
     view.ApplyNow();
   }
 }

@@ -76,9 +76,9 @@ struct OrderTracking {
   std::int64_t trend_change_time;
   std::int64_t exit_signal_time;
   std::int64_t exit_time;
-  char entry_time_text[15];  // entry time of the first open set, for display
-  bool positions_requested;  // open positions asked for since the last answer
-  bool orderable_requested;  // orderable quantity asked for and not yet answered
+  char entry_time_text[15];     // entry time of the first open set, for display
+  bool positions_requested;     // open positions asked for since the last answer
+  bool orderable_requested;     // orderable quantity asked for and not yet answered
   std::int32_t re_entry_state;  // add-on re-entry: 0 idle, 1 armed, 2 orderable asked for
   bool chained_add_on;          // a complete entry fill asked for the orderable quantity
   bool operator_cancel;  // the operator cancelled the pending entry: no add-on re-entry after it
@@ -122,7 +122,6 @@ struct PositionBook {
   bool order_accepted;             // the last order notice was an acceptance
   bool fill_pending;               // a fill notice waits for its balance report
   double last_set_profit;          // in_profit of the newest open set at the last valuation
-  double last_exit_price;          // price when the last exit started, for display
   double day_realized_sum;         // realised profit of the positions closed today, dollars
 };
 

@@ -104,6 +104,9 @@ void TradingEngine::EvaluateEntry(int index, bool) {
   const EntryDecisionInputs inputs{AutomaticOrdersAllowed(), control_.day_loss_ban, now,
                                    signals_.entry_signals};
   const EntryDecision decision = DecideEntry(slot, settings_, inputs);
+  signals_.entry_checks[0] = decision.window_open ? 1 : 0;
+  signals_.entry_checks[1] = decision.re_entry_wait_passed ? 1 : 0;
+  signals_.entry_checks[2] = decision.add_on_allowed ? 1 : 0;
   if (decision.automatic_add_on) {
     WriteRunLog("추세매매 자동 재진입");
   }

@@ -218,7 +218,7 @@ void TradingEngine::CycleEvent(std::int32_t code, int slot) {
       TimerStep();
       break;
     case kEventAccount:
-      ComputeDayFiguresFromAnswer();
+      ComputeDayFiguresFromAnswer();  // refreshes the account rows
       break;
     case kEventPositions:
       slots_[0].orders.positions_requested = false;

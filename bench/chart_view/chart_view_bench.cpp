@@ -85,16 +85,26 @@ void SnapshotCopy(benchmark::State& state) {
 }
 BENCHMARK(SnapshotCopy)->Unit(benchmark::kMicrosecond);
 
-// Loading the snapshot into the series with `visible` candles across the view.
+// Loading the snapshot into the series with `visible` candles across a shown view, without
+// painting: the series lay out their drawing as they get their points (a hidden view has no
+// plot area and skips that). Snapshots alternate as in RefreshAndPaint.
 void SeriesRefresh(benchmark::State& state) {
   const auto slot = FullSlot();
   auto snapshot = std::make_unique<ChartSnapshot>();
   FillChartSnapshot(*slot, SignalBoard{}, *snapshot);
+  auto moved = std::make_unique<ChartSnapshot>(*snapshot);
+  for (SnapshotSeries* series : {&moved->trend, &moved->bricks}) {
+    series->candles[series->count - 1].high += 25.0;
+  }
   ChartView view;
   view.resize(1000, 900);
   view.SetViewport(ChartViewport{static_cast<int>(state.range(0)), 0});
+  view.show();
+  QCoreApplication::processEvents();
+  bool flip = false;
   for (auto _ : state) {
-    view.Refresh(*snapshot);
+    view.Refresh(flip ? *moved : *snapshot);
+    flip = !flip;
     view.ApplyNow();
   }
 }
@@ -103,18 +113,30 @@ BENCHMARK(SeriesRefresh)
     ->Arg(kSeriesLength)
     ->Unit(benchmark::kMillisecond);
 
-// The same followed by painting the whole view into an image.
+// The same followed by painting the whole view into an image, with `visible` candles across a
+// view `width` pixels wide (1000: the plot area has a pixel column for each of the 721 kept
+// candles; 600: the chart tab of a smaller main window, where zoomed out candles share columns).
+// Refreshes alternate between two snapshots whose newest candles reach different highs, as
+// live ticks do, so the price axes change at every refresh.
 void RefreshAndPaint(benchmark::State& state) {
   const auto slot = FullSlot();
   auto snapshot = std::make_unique<ChartSnapshot>();
   FillChartSnapshot(*slot, SignalBoard{}, *snapshot);
+  auto moved = std::make_unique<ChartSnapshot>(*snapshot);
+  for (SnapshotSeries* series : {&moved->trend, &moved->bricks}) {
+    SnapshotCandle& newest = series->candles[series->count - 1];
+    newest.high += 25.0;
+    newest.close += 20.0;
+  }
   ChartView view;
-  view.resize(1000, 900);
+  view.resize(static_cast<int>(state.range(1)), 900);
   view.SetViewport(ChartViewport{static_cast<int>(state.range(0)), 0});
   view.show();
   QImage image(view.size(), QImage::Format_ARGB32);
+  bool flip = false;
   for (auto _ : state) {
-    view.Refresh(*snapshot);
+    view.Refresh(flip ? *moved : *snapshot);
+    flip = !flip;
     view.ApplyNow();
     QCoreApplication::processEvents();
     QPainter painter(&image);
@@ -122,8 +144,10 @@ void RefreshAndPaint(benchmark::State& state) {
   }
 }
 BENCHMARK(RefreshAndPaint)
-    ->Arg(kDefaultVisibleCandles)
-    ->Arg(kSeriesLength)
+    ->Args({kDefaultVisibleCandles, 1000})
+    ->Args({kSeriesLength, 1000})
+    ->Args({kDefaultVisibleCandles, 600})
+    ->Args({kSeriesLength, 600})
     ->Unit(benchmark::kMillisecond);
 
 // Painting the view once without a new snapshot.

@@ -27,25 +27,22 @@ std::int32_t HeldSide(const ItemSlot& slot) {
 
 EntryDecision DecideEntry(const ItemSlot& slot, const StrategySettings& s,
                           const EntryDecisionInputs& in) {
-  EntryDecision decision{kEntryNone, false};
-  if (!in.trading || in.day_loss_ban) {
-    return decision;
-  }
-  if (s.market_off_clear != 0 && slot.near_end != 0) {
-    return decision;
-  }
+  EntryDecision decision{kEntryNone, false, false, false, false};
+  decision.window_open = !(s.market_off_clear != 0 && slot.near_end != 0);
   const bool flat = !HoldsPosition(slot) && slot.book.open_count == 0;
-  if (flat && s.re_in_term_use != 0 && s.re_in_term > 0 &&
-      in.now - slot.orders.exit_time < s.re_in_term) {
-    return decision;
-  }
+  decision.re_entry_wait_passed = !(flat && s.re_in_term_use != 0 && s.re_in_term > 0 &&
+                                    in.now - slot.orders.exit_time < s.re_in_term);
   bool trend_loss_met = false;
   if (s.trade_type == kStyleTrend && slot.book.open_count > 0) {
     trend_loss_met =
         TrendAddOnLossMet(*NewestOpenSet(slot.book), slot.instrument.tick_value, s.in_loss);
-    if (!trend_loss_met) {
-      return decision;
-    }
+    decision.add_on_allowed = trend_loss_met;
+  } else {
+    decision.add_on_allowed = true;
+  }
+  if (!in.trading || in.day_loss_ban || !decision.window_open || !decision.re_entry_wait_passed ||
+      !decision.add_on_allowed) {
+    return decision;
   }
   if (s.in_loss_auto == 1 && trend_loss_met) {
     decision.result = kEntryAddOn;

@@ -29,6 +29,11 @@ struct EntryDecisionInputs {
 struct EntryDecision {
   std::int32_t result;    // kEntry*
   bool automatic_add_on;  // the trend add-on fired: log it
+  // The decision's own conditions, each tested whatever the others gave: not near the window
+  // end, the re-entry wait after the last exit passed, an add-on allowed.
+  bool window_open;
+  bool re_entry_wait_passed;
+  bool add_on_allowed;
 };
 
 // The newest set loses at least `in_loss` ticks per contract. False when its filled quantity

@@ -52,43 +52,21 @@ bool Above(const ExitInputs& in, double a, double b) {
   return in.side == 2 ? a > b : a < b;
 }
 
-ExitDecision CrossExit(const ExitInputs& in, const StrategySettings& s) {
-  if (in.trend_candle == nullptr) {
-    return kNone;
-  }
-  const Candle& c = *in.trend_candle;
-  const bool lead_cross = Above(in, c.base_line, c.sign_line);
-  const bool macd_cross = Above(in, c.macd_signal, c.macd);
-  const bool lead_use = s.trend_shortcut_use != 0;
-  const bool macd_use = s.trend_macdcut_use != 0;
-  if (lead_use && macd_use) {
-    return lead_cross && macd_cross ? All(kExitLeadAndMacdCross) : kNone;
-  }
-  if (lead_use && lead_cross) {
-    return All(kExitLeadCross);
-  }
-  if (macd_use && macd_cross) {
-    return All(kExitMacdCross);
-  }
-  return kNone;
+// Profit in ticks per contract of the open profit.
+double ProfitTicks(const ExitInputs& in) {
+  return in.open_profit / (static_cast<double>(in.position_quantity) * in.tick_value);
 }
 
-ExitDecision BrickExit(const ExitInputs& in, const StrategySettings& s) {
-  const std::int32_t favour = FavourDirection(in.side);
-  if (s.trade_type == kScalpStyle && !(s.auto_loss_use != 0 && s.auto_loss != 0) &&
-      in.newest_brick_direction == -favour) {
-    return All(kExitScalp);
-  }
-  if (s.trade_type == kSwingStyle && in.x_signal == -favour) {
-    return All(kExitSwing);
-  }
-  if (s.auto_loss_use != 0 && s.auto_loss > 0 && in.bricks_against >= s.auto_loss) {
-    return All(kExitPatternClose);
-  }
-  if (s.auto_profit_use != 0 && s.auto_profit > 0 && in.bricks_in_favour >= s.auto_profit) {
-    return Stage(in.stage, kExitPatternProfit);
-  }
-  return kNone;
+bool InProfit(double ticks, const StrategySettings& s) {
+  return ticks >= static_cast<double>(s.profit_min) + kMargin;
+}
+
+bool InLoss(double ticks, const StrategySettings& s) {
+  return -ticks >= static_cast<double>(s.loss_min) + kMargin;
+}
+
+bool ManualStopSet(const StrategySettings& s) {
+  return s.manual_losscut_use != 0 && s.manual_losscut > 0.0;
 }
 
 }  // namespace
@@ -138,17 +116,59 @@ const char* ExitReasonLogLine(std::int32_t reason) {
   }
 }
 
-ExitDecision EvaluateExitRules(const ExitInputs& in, const StrategySettings& s) {
-  if (in.position_quantity <= 0 || in.tick_value == 0.0) {
+bool ExitRulesApply(const ExitInputs& in) {
+  return in.position_quantity > 0 && in.tick_value != 0.0;
+}
+
+ExitTests TestExitConditions(const ExitInputs& in, const StrategySettings& s) {
+  ExitTests t{};
+  const double ticks = ProfitTicks(in);
+  const std::int32_t favour = FavourDirection(in.side);
+  t.manual_stop = ManualStopSet(s) &&
+                  (in.side == 2 ? in.price <= s.manual_losscut : in.price >= s.manual_losscut);
+  t.loss_cut = LossCut(in, s);
+  t.trend_stop = TrendStop(in, s, ticks);
+  t.day_loss = in.day_loss;
+  t.window_end = s.market_off_clear == 1 && in.window_end_passed;
+  t.day_goal = in.day_goal;
+  t.profit_reserve = in.profit_reserve;
+  t.profit_give_back =
+      s.profit_max_use != 0 && s.profit_max != 0 &&
+      in.total_profit_peak >= static_cast<double>(s.profit_max) + kMargin &&
+      in.total_profit_peak - in.total_profit > static_cast<double>(s.profit_max_back);
+  t.profit_ensure = s.profit_ensure_use != 0 && in.stage.set_number > 0 &&
+                    in.stage.peak > static_cast<double>(s.profit_ensure_trigger) &&
+                    in.stage.profit <= static_cast<double>(s.profit_ensure);
+  t.average_trailing =
+      s.profit_guarantee_use != 0 && in.average_floor > 0.0 && in.average_floor > in.open_profit;
+  t.individual_trailing = s.profit_rantee_use != 0 && in.stage.set_number > 0 &&
+                          in.stage.floor > 0.0 && in.stage.floor > in.stage.profit;
+  if (in.trend_candle != nullptr) {
+    const Candle& c = *in.trend_candle;
+    t.trend_take_profit = InProfit(ticks, s) && s.trade_type == kTrendStyle &&
+                          s.trend_autocut_use != 0 && Above(in, c.signal_line, c.base_line);
+    t.lead_cross = s.trend_shortcut_use != 0 && Above(in, c.base_line, c.sign_line);
+    t.macd_cross = s.trend_macdcut_use != 0 && Above(in, c.macd_signal, c.macd);
+  }
+  if (in.new_brick) {
+    t.scalp_close = s.trade_type == kScalpStyle && !(s.auto_loss_use != 0 && s.auto_loss != 0) &&
+                    in.newest_brick_direction == -favour;
+    t.swing_close = s.trade_type == kSwingStyle && in.x_signal == -favour;
+    t.pattern_close = s.auto_loss_use != 0 && s.auto_loss > 0 && in.bricks_against >= s.auto_loss;
+    t.pattern_profit = s.auto_profit_use != 0 && s.auto_profit > 0 &&
+                       in.bricks_in_favour >= s.auto_profit && in.stage.set_number > 0;
+  }
+  return t;
+}
+
+ExitDecision DecideExit(const ExitInputs& in, const StrategySettings& s, const ExitTests& t) {
+  if (!ExitRulesApply(in)) {
     return kNone;
   }
-  const double ticks = in.open_profit / (static_cast<double>(in.position_quantity) * in.tick_value);
-  const bool manual_stop_set = s.manual_losscut_use != 0 && s.manual_losscut > 0.0;
-  if (manual_stop_set &&
-      (in.side == 2 ? in.price <= s.manual_losscut : in.price >= s.manual_losscut)) {
+  if (t.manual_stop) {
     return All(kExitManualStop);
   }
-  if (manual_stop_set && in.open_profit < 0.0) {
+  if (ManualStopSet(s) && in.open_profit < 0.0) {
     return kNone;
   }
   if (!(in.trading_state == kOutsideWindowState && in.run_mode != kStoppedRun) &&
@@ -156,62 +176,90 @@ ExitDecision EvaluateExitRules(const ExitInputs& in, const StrategySettings& s) 
     return kNone;
   }
   if (in.run_mode == 0 || in.open_profit > 0.0) {
-    if (LossCut(in, s)) {
+    if (t.loss_cut) {
       return All(kExitLossCut);
     }
-    if (TrendStop(in, s, ticks)) {
+    if (t.trend_stop) {
       return All(kExitTrendStop);
     }
-    if (in.day_loss) {
+    if (t.day_loss) {
       return All(kExitDayLoss);
     }
-    if (s.market_off_clear == 1 && in.window_end_passed) {
+    if (t.window_end) {
       return All(kExitWindowEnd);
     }
   }
-  if (in.day_goal) {
+  if (t.day_goal) {
     return All(kExitDayGoal);
   }
-  if (in.profit_reserve) {
+  if (t.profit_reserve) {
     return All(kExitProfitReserve);
   }
-  if (s.profit_max_use != 0 && s.profit_max != 0 &&
-      in.total_profit_peak >= static_cast<double>(s.profit_max) + kMargin &&
-      in.total_profit_peak - in.total_profit > static_cast<double>(s.profit_max_back)) {
+  if (t.profit_give_back) {
     return All(kExitProfitGiveBack);
   }
-  if (s.profit_ensure_use != 0 && in.stage.set_number > 0 &&
-      in.stage.peak > static_cast<double>(s.profit_ensure_trigger) &&
-      in.stage.profit <= static_cast<double>(s.profit_ensure)) {
+  if (t.profit_ensure) {
     return Stage(in.stage, kExitProfitEnsure);
   }
-  if (s.profit_guarantee_use != 0 && in.average_floor > 0.0 && in.average_floor > in.open_profit) {
+  if (t.average_trailing) {
     return All(kExitAverageTrailing);
   }
-  if (s.profit_rantee_use != 0 && in.stage.set_number > 0 && in.stage.floor > 0.0 &&
-      in.stage.floor > in.stage.profit) {
+  if (t.individual_trailing) {
     return Stage(in.stage, kExitIndividualTrailing);
   }
-  const bool in_profit = ticks >= static_cast<double>(s.profit_min) + kMargin;
-  const bool in_loss = -ticks >= static_cast<double>(s.loss_min) + kMargin;
-  if (!in_profit && !in_loss) {
+  const double ticks = ProfitTicks(in);
+  const bool in_profit = InProfit(ticks, s);
+  if (!in_profit && !InLoss(ticks, s)) {
     return kNone;
   }
-  if (in_profit && s.trade_type == kTrendStyle && s.trend_autocut_use != 0 &&
-      in.trend_candle != nullptr &&
-      Above(in, in.trend_candle->signal_line, in.trend_candle->base_line)) {
+  if (t.trend_take_profit) {
     return All(kExitTrendTakeProfit);
   }
   if (in_profit || (in.run_mode == 0 && s.only_profit_clear == 0)) {
-    const ExitDecision cross = CrossExit(in, s);
-    if (cross.result >= 0) {
-      return cross;
+    // With both cross exits switched on, only both crosses together close.
+    if (s.trend_shortcut_use != 0 && s.trend_macdcut_use != 0) {
+      if (t.lead_cross && t.macd_cross) {
+        return All(kExitLeadAndMacdCross);
+      }
+    } else if (t.lead_cross) {
+      return All(kExitLeadCross);
+    } else if (t.macd_cross) {
+      return All(kExitMacdCross);
     }
-    if (in.new_brick) {
-      return BrickExit(in, s);
+    if (t.scalp_close) {
+      return All(kExitScalp);
+    }
+    if (t.swing_close) {
+      return All(kExitSwing);
+    }
+    if (t.pattern_close) {
+      return All(kExitPatternClose);
+    }
+    if (t.pattern_profit) {
+      return Stage(in.stage, kExitPatternProfit);
     }
   }
   return kNone;
+}
+
+ExitDecision EvaluateExitRules(const ExitInputs& in, const StrategySettings& s) {
+  if (!ExitRulesApply(in)) {
+    return kNone;
+  }
+  return DecideExit(in, s, TestExitConditions(in, s));
+}
+
+void WriteExitMarks(const ExitTests& t, std::int32_t (&marks)[kExitMarkCount]) {
+  const bool in_column_order[kExitMarkCount] = {
+      t.day_loss,         t.day_goal,         t.manual_stop,
+      t.profit_give_back, t.average_trailing, t.individual_trailing,
+      t.pattern_profit,   t.pattern_close,    t.scalp_close,
+      t.swing_close,      t.trend_stop,       t.trend_take_profit,
+      t.lead_cross,       t.macd_cross,       t.profit_ensure,
+      t.loss_cut};
+  for (int i = 0; i < kExitMarkCount; ++i) {
+    marks[i] = in_column_order[i] ? 1 : 0;
+  }
 }
 
 std::int32_t ConsecutiveBricks(const CandleSeries& bricks, std::int32_t direction,

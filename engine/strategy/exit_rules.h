@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/chart/candle_series.h"
+#include "engine/strategy/signal_board.h"
 #include "persistence/strategy_settings.h"
 
 namespace trevik {
@@ -78,7 +79,48 @@ struct ExitDecision {
   std::int32_t reason;  // 0 with no exit
 };
 
+// Every exit condition tested on its own, before the order of the rules picks one: each with
+// its switches and thresholds, without the gates that only decide which rule may act (manual
+// stop held at a loss, not trading, pause, the profit or loss margin of the cross and brick
+// exits). The brick exits hold only on a tick that formed a brick.
+struct ExitTests {
+  bool manual_stop;          // 16
+  bool loss_cut;             // 17
+  bool trend_stop;           // 6
+  bool day_loss;             // 15
+  bool window_end;           // 1
+  bool day_goal;             // 14
+  bool profit_reserve;       // 13
+  bool profit_give_back;     // 11
+  bool profit_ensure;        // 12
+  bool average_trailing;     // 7
+  bool individual_trailing;  // 8
+  bool trend_take_profit;    // 21 (only in profit by profit_min)
+  bool lead_cross;           // 18, switched on
+  bool macd_cross;           // 19, switched on
+  bool scalp_close;          // 4
+  bool swing_close;          // 5
+  bool pattern_close;        // 10
+  bool pattern_profit;       // 9
+};
+
+// False when there is nothing to evaluate: no quantity held or no tick value yet.
+bool ExitRulesApply(const ExitInputs& in);
+
+ExitTests TestExitConditions(const ExitInputs& in, const StrategySettings& settings);
+
+// The first rule, in order, whose test holds and whose gates let it act.
+ExitDecision DecideExit(const ExitInputs& in, const StrategySettings& settings,
+                        const ExitTests& tests);
+
+// Tests and decision together; -1 when the rules do not apply.
 ExitDecision EvaluateExitRules(const ExitInputs& in, const StrategySettings& settings);
+
+// The results (1 held, 0 not) in the column order of the indicator panel: day loss, day goal,
+// manual stop, maximum profit give-back, average trailing, individual trailing, pattern
+// take-profit, pattern close, scalp close, swing close, trend stop, trend take-profit, lead-line
+// cross, D-mark cross, minimum profit ensure, loss cut.
+void WriteExitMarks(const ExitTests& tests, std::int32_t (&marks)[kExitMarkCount]);
 
 // Consecutive bricks from the newest backwards that run in `direction` (+1 rising, -1 falling),
 // looking at no more than `limit` bricks.

@@ -70,7 +70,12 @@ void TradingEngine::EvaluateExits(int index, bool new_brick) {
   const std::int32_t favour = slot.position.side == kSideSell ? -1 : 1;
   in.bricks_in_favour = ConsecutiveBricks(slot.chart.base, favour, limit);
   in.bricks_against = ConsecutiveBricks(slot.chart.base, -favour, limit);
-  const ExitDecision decision = EvaluateExitRules(in, settings_);
+  if (!ExitRulesApply(in)) {
+    return;
+  }
+  const ExitTests tests = TestExitConditions(in, settings_);
+  WriteExitMarks(tests, signals_.exit_results);
+  const ExitDecision decision = DecideExit(in, settings_, tests);
   if (decision.result < 0) {
     return;
   }
@@ -107,7 +112,8 @@ void TradingEngine::StartExit(int index, std::int32_t result, bool /*new_brick*/
     SendExit(index, g);
     WriteRunLog(ExitOrderLine(mode == 2 ? "전체 " : "", g));
   }
-  slot.book.last_exit_price = slot.quote.price;
+  WriteSignalPrice(slot.quote.price, slot.instrument.price_decimals,
+                   signals_.last_exit_signal_price);
   display_.RefreshEntryExitPanel(index);
 }
 

@@ -80,11 +80,6 @@ std::int32_t TrendSignal(const ChartState& chart, const StrategySettings& s,
   return 0;
 }
 
-void WritePrice(double price, std::int32_t decimals, char (&target)[24]) {
-  const int places = decimals < 0 ? 0 : (decimals > 10 ? 10 : decimals);
-  std::snprintf(target, sizeof(target), "%.*f", places, price);
-}
-
 }  // namespace
 
 std::int32_t BrickSignal(const Candle& brick, const StrategySettings& s, bool had_exit) {
@@ -284,11 +279,16 @@ void UpdateBoard(const ChartState& chart, const StrategySettings& s, const Signa
   if (context.new_brick) {
     const std::int32_t* e = board.entry_signals;
     if (e[0] > 0 || e[1] > 0 || e[2] > 0) {
-      WritePrice(context.price, context.price_decimals, board.last_buy_signal_price);
+      WriteSignalPrice(context.price, context.price_decimals, board.last_buy_signal_price);
     } else if (e[0] < 0 || e[1] < 0 || e[2] < 0) {
-      WritePrice(context.price, context.price_decimals, board.last_sell_signal_price);
+      WriteSignalPrice(context.price, context.price_decimals, board.last_sell_signal_price);
     }
   }
+}
+
+void WriteSignalPrice(double price, std::int32_t decimals, char (&target)[24]) {
+  const int places = decimals < 0 ? 0 : (decimals > 10 ? 10 : decimals);
+  std::snprintf(target, sizeof(target), "%.*f", places, price);
 }
 
 void WarmUpBoard(const ChartState& chart, const StrategySettings& s, double tick_size,

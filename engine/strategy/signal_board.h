@@ -17,6 +17,11 @@ inline constexpr int kLinePointCount = 4;
 // Points of the D mark: slope, cross, zero.
 inline constexpr int kMacdPointCount = 3;
 
+// The entry decision's own conditions the board keeps (trading time, re-entry wait, add-on
+// permission) and the exit conditions it keeps (see WriteExitMarks for their order).
+inline constexpr int kEntryCheckCount = 3;
+inline constexpr int kExitMarkCount = 16;
+
 // What the signal step found on the last evaluation; shown by the main window and the
 // indicator panel, read by the entries and exits.
 struct SignalBoard {
@@ -34,9 +39,13 @@ struct SignalBoard {
   std::int32_t pull_back;         // ticks of the trend close from the trend extreme
   std::int32_t distance;          // ticks of the trend close from the chosen line
   std::int32_t entry_signals[3];  // scalp, swing, trend
-  std::int32_t exit_results[16];
+  // Results of the last entry decision: not near the window end, the re-entry wait passed,
+  // an add-on allowed (1 held, 0 not).
+  std::int32_t entry_checks[kEntryCheckCount];
+  std::int32_t exit_results[kExitMarkCount];  // of the last exit evaluation
   char last_buy_signal_price[24];
   char last_sell_signal_price[24];
+  char last_exit_signal_price[24];  // the price when the last exit started
 };
 
 // Trend state of a slot as the signal step keeps it between ticks.
@@ -102,6 +111,9 @@ void UpdateDistance(const Candle& candle, const StrategySettings& settings, doub
 // prices.
 void UpdateBoard(const ChartState& chart, const StrategySettings& settings,
                  const SignalContext& context, SignalBoard& board, TrendTracking& tracking);
+
+// A signal price as the board shows it: the price with the item's decimals.
+void WriteSignalPrice(double price, std::int32_t decimals, char (&target)[24]);
 
 // Replays the history oldest to newest: the starting values of the board and the trend state.
 void WarmUpBoard(const ChartState& chart, const StrategySettings& settings, double tick_size,

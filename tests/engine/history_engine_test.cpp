@@ -12,13 +12,14 @@
 
 #include <unistd.h>
 
+#include "engine/chart/trend_chart.h"
 #include "engine/item_master.h"
 #include "engine/simulated_loop.h"
 #include "engine/trading_engine.h"
-#include "engine/chart/trend_chart.h"
 #include "engine_fixture.h"
-#include "time_zone_guard.h"
+#include "engine_setup.h"
 #include "sim/item_master_writer.h"
+#include "time_zone_guard.h"
 
 namespace trevik {
 namespace {
@@ -72,13 +73,8 @@ class HistoryEngineTest : public ::testing::Test {
   HistoryEngineTest() : zone_("Asia/Seoul"), loop_(kMorning) {}
 
   void SetUp() override {
-    home_ = std::filesystem::temp_directory_path() /
-            ("trevik_chart_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(home_);
-    std::filesystem::create_directories(home_ / "Log");
-    const ItemMasterRecord records[] = {{"NQH27", "나스닥", 2, 0.25, 1, 0}};
-    ASSERT_TRUE(WriteItemMasterFile(DefaultItemMasterPath(home_), records));
+    home_ = FreshTestFolder("chart");
+    ASSERT_TRUE(CreateTestHome(home_, {kNasdaqItem}));
     store_.stored_settings.in_tick_type_t = 1;  // 1-minute candles
     store_.stored_settings.in_tick_t = 1;
     store_.stored_settings.bong_volume_use = 0;  // every tick is tested for a brick

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "engine/simulated_loop.h"
 #include "engine/trading_states.h"
 #include "engine_fixture.h"
+#include "engine_setup.h"
 #include "file_text.h"
 #include "persistence/item_list.h"
 #include "persistence/settings_store.h"
@@ -74,27 +76,15 @@ class TradingEngineTest : public ::testing::Test {
   TradingEngineTest() : zone_("Asia/Seoul"), loop_(kMorning) {}
 
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("trevik_engine_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
+    root_ = FreshTestFolder("engine");
     home_ = root_ / "home";
-    std::filesystem::create_directories(home_ / "Log");
+    ASSERT_TRUE(CreateTestHome(home_, {kNasdaqItem, kSp500Item}));
     database_ = std::make_unique<CTradeDataBase>(home_, root_ / "secret.key");
     database_->CreateCommonTables();
     store_ = std::make_unique<CountingStore>(*database_);
-    const ItemMasterRecord records[] = {{"NQH27", "나스닥", 2, 0.25, 1, 0},
-                                        {"ESH27", "S&P", 2, 0.25, 1, 0}};
-    ASSERT_TRUE(WriteItemMasterFile(DefaultItemMasterPath(home_), records));
-    engine_ = std::make_unique<TradingEngine>(EngineSetup{
-        &display_, &requests_, &loop_.clock(), store_.get(), home_, DefaultItemMasterPath(home_)});
-    receiver_ = std::make_unique<EngineEventReceiver>(*engine_);
-    loop_.SetReceiver(kMainWindow, receiver_.get());
-    LoginValues login{};
-    std::strcpy(login.account_number, kAccount);
-    std::strcpy(login.user_id, "tester");
-    login.server_type = 1;
-    engine_->SetLogin(login);
+    EngineOnLoop parts = StartEngineOnLoop(display_, requests_, loop_, *store_, home_, kAccount, 1);
+    engine_ = std::move(parts.engine);
+    receiver_ = std::move(parts.receiver);
   }
 
   void TearDown() override {
@@ -580,6 +570,17 @@ TEST_F(TradingEngineTest, DayLossAndDayGoalStatesFromTheAccountAnswer) {
   loop_.RunSeconds(1);
   EXPECT_EQ(engine_->control().trading_state, kStateDayLoss);
   EXPECT_EQ(display_.log.back(), "일 손실한도 초과");
+}
+
+// The account rows show the day figures of every account answer, also while flat, when no
+// valuation follows to refresh them.
+TEST_F(TradingEngineTest, AnAccountAnswerRefreshesTheAccountPanel) {
+  ReadyAndStarted();
+  const int before = display_.Count("RefreshAccountPanel(0)");
+  engine_->account_answer().realized_profit = 120'000.0;
+  Send(kEventAccount);
+  EXPECT_EQ(display_.Count("RefreshAccountPanel(0)"), before + 1);
+  EXPECT_DOUBLE_EQ(engine_->day().realized_profit, 120'000.0);
 }
 
 TEST_F(TradingEngineTest, DayGoalReachedDisablesButtonsAndPostsTheDialog) {

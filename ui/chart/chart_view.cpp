@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
+
+#include "ui/chart/chart_decimation.h"
 
 namespace trevik {
 
@@ -37,14 +41,14 @@ class ValueSpan {
     low_ = std::min(low_, value);
     high_ = std::max(high_, value);
   }
-  void Apply(QValueAxis& axis) const {
+  // The axis range: the values with a margin; [0, 1] when nothing was seen.
+  std::pair<double, double> Range() const {
     if (low_ > high_) {
-      axis.setRange(0.0, 1.0);
-      return;
+      return {0.0, 1.0};
     }
     const double margin =
         high_ > low_ ? (high_ - low_) * 0.06 : std::max(1.0, std::fabs(high_) * 0.01);
-    axis.setRange(low_ - margin, high_ + margin);
+    return {low_ - margin, high_ + margin};
   }
 
  private:
@@ -56,7 +60,7 @@ QLineSeries* AddLine(QChart& chart, const QString& name, const QColor& color,
                      Qt::PenStyle style = Qt::SolidLine) {
   auto* series = new QLineSeries(&chart);
   series->setName(name);
-  series->setPen(QPen(color, 1.5, style));
+  series->setPen(QPen(color, 1.0, style));
   chart.addSeries(series);
   return series;
 }
@@ -73,19 +77,17 @@ QScatterSeries* AddMarkers(QChart& chart, const QString& name, const QColor& col
   return series;
 }
 
-// Points of one value of the candles in range; a value of 0 (no average yet) is left out.
+// Points of one value of the candles in range, thinned to `per_column` candles a pixel column;
+// a value of 0 (no average yet) is left out. The scratch list is kept between refreshes.
 template <typename Value>
-QList<QPointF> PointsOf(const SnapshotSeries& series, CandleRange range, Value value,
-                        bool skip_zero, ValueSpan& span) {
+QList<QPointF> PointsOf(const SnapshotSeries& series, CandleRange range, int per_column,
+                        Value value, ValueSpan& span, std::vector<LinePoint>& scratch) {
+  DecimatedLine(series, range, per_column, value, scratch);
   QList<QPointF> points;
-  points.reserve(range.end - range.first);
-  for (int i = range.first; i < range.end; ++i) {
-    const double y = value(series.candles[i]);
-    if (skip_zero && y == 0.0) {
-      continue;
-    }
-    points.append(QPointF(i, y));
-    span.Add(y);
+  points.reserve(static_cast<qsizetype>(scratch.size()));
+  for (const LinePoint& point : scratch) {
+    points.append(QPointF(point.x, point.y));
+    span.Add(point.y);
   }
   return points;
 }
@@ -138,15 +140,18 @@ class CandleItem final : public QGraphicsItem {
     const double y_scale = area.height() / y_span;
     const auto px = [&](double x) { return area.left() + (x - x_.min()) * x_scale; };
     const auto py = [&](double y) { return area.bottom() - (y - y_.min()) * y_scale; };
-    const double body = std::max(1.0, x_scale * 0.7);
+    // Zoomed out so far that candles share pixel columns: each column's candles are drawn as
+    // one.
+    const int per_column = CandlesPerColumn(range_.end - range_.first, area.width());
+    MergedCandles(*series_, range_, per_column, merged_);
+    const double body = std::max(1.0, x_scale * 0.7 * per_column);
     painter->save();
     painter->setClipRect(area);
-    for (int i = range_.first; i < range_.end; ++i) {
-      const SnapshotCandle& c = series_->candles[i];
+    for (const MergedCandle& c : merged_) {
       const QColor& color = c.close > c.open   ? kRisingColor
                             : c.close < c.open ? kFallingColor
                                                : kExitColor;
-      const double x = px(i);
+      const double x = px(c.x);
       painter->setPen(QPen(color, 1.0));
       painter->drawLine(QPointF(x, py(c.high)), QPointF(x, py(c.low)));
       const double top = py(std::max(c.open, c.close));
@@ -165,6 +170,7 @@ class CandleItem final : public QGraphicsItem {
   const QValueAxis& y_;
   const SnapshotSeries* series_ = nullptr;
   CandleRange range_{0, 0};
+  std::vector<MergedCandle> merged_;
 };
 
 struct ChartView::Pane {
@@ -208,18 +214,45 @@ struct ChartView::Pane {
     }
   }
 
+  // Chooses the candles shown and how many share a pixel column of the plot area.
   void SetRange(CandleRange shown) {
     range = shown;
-    x->setRange(shown.first - 0.5, std::max(shown.first + 1, shown.end) - 0.5);
+    per_column = CandlesPerColumn(shown.end - shown.first, chart->plotArea().width());
   }
 
-  void FillCandles(const SnapshotSeries& series, ValueSpan& span) {
+  void AddCandles(const SnapshotSeries& series, ValueSpan& span) const {
     for (int i = range.first; i < range.end; ++i) {
       span.Add(series.candles[i].low);
       span.Add(series.candles[i].high);
     }
-    candles->Show(series, range);
   }
+
+  // Hands the new points to the series and the new ranges to the axes. Every change of an
+  // axis range recomputes the drawing of every series on it, so when a range changes the
+  // series are emptied first (cheap to recompute) and filled last: each series is laid out
+  // once a refresh.
+  void Load(std::vector<std::pair<QXYSeries*, QList<QPointF>>>& loads, const ValueSpan& span) {
+    const double x_low = range.first - 0.5;
+    const double x_high = std::max(range.first + 1, range.end) - 0.5;
+    const auto [y_low, y_high] = span.Range();
+    const bool ranges_change =
+        x->min() != x_low || x->max() != x_high || y->min() != y_low || y->max() != y_high;
+    if (ranges_change) {
+      for (auto& load : loads) {
+        if (load.first->count() > 0) {
+          load.first->clear();
+        }
+      }
+      x->setRange(x_low, x_high);
+      y->setRange(y_low, y_high);
+    }
+    for (auto& load : loads) {
+      load.first->replace(load.second);
+    }
+  }
+
+  int per_column = 1;
+  std::vector<LinePoint> scratch;
 };
 
 ChartView::ChartView(QWidget* parent)
@@ -241,6 +274,7 @@ ChartView::ChartView(QWidget* parent)
   exits_ = AddMarkers(*trend_->chart, QStringLiteral("청산"), kExitColor,
                       QScatterSeries::MarkerShapeRotatedRectangle);
   trend_->AttachAxes();
+  trend_->chart->setPlotAreaBackgroundVisible(true);
 
   bricks_ = std::make_unique<Pane>(QStringLiteral("트레빅"), true, this);
   for (const char* name : {"X선", "Y선", "Z선"}) {
@@ -318,10 +352,14 @@ void ChartView::UpdateTrendPane() {
   Pane& pane = *trend_;
   pane.SetRange(VisibleRange(viewport_, series.count));
   ValueSpan span;
-  pane.FillCandles(series, span);
+  pane.AddCandles(series, span);
+  std::vector<std::pair<QXYSeries*, QList<QPointF>>> loads;
   for (int line = 0; line < kSnapshotLineCount; ++line) {
-    pane.lines[static_cast<std::size_t>(line)]->replace(PointsOf(
-        series, pane.range, [line](const SnapshotCandle& c) { return c.lines[line]; }, true, span));
+    loads.emplace_back(
+        pane.lines[static_cast<std::size_t>(line)],
+        PointsOf(
+            series, pane.range, pane.per_column,
+            [line](const SnapshotCandle& c) { return c.lines[line]; }, span, pane.scratch));
   }
   QList<QPointF> buys;
   QList<QPointF> sells;
@@ -335,18 +373,23 @@ void ChartView::UpdateTrendPane() {
     (marker.entry ? (marker.side == kSideBuy ? buys : sells) : exits).append(point);
     span.Add(marker.price);
   }
-  buy_entries_->replace(buys);
-  sell_entries_->replace(sells);
-  exits_->replace(exits);
-  span.Apply(*pane.y);
+  loads.emplace_back(buy_entries_, std::move(buys));
+  loads.emplace_back(sell_entries_, std::move(sells));
+  loads.emplace_back(exits_, std::move(exits));
+  pane.Load(loads, span);
+  pane.candles->Show(series, pane.range);
 
+  // The shade and the title only when they change: a new title lays the whole chart out again.
   const std::int32_t state = shown_->trend_state;
-  pane.chart->setPlotAreaBackgroundVisible(true);
-  pane.chart->setPlotAreaBackgroundBrush(state > 0   ? kRisingShade
-                                         : state < 0 ? kFallingShade
-                                                     : QColor(Qt::white));
-  pane.chart->setTitle(QStringLiteral("추세 차트 %1 · 추세 %2")
-                           .arg(QString::fromLatin1(shown_->item_code), TrendStateText(state)));
+  const QBrush shade(state > 0 ? kRisingShade : state < 0 ? kFallingShade : QColor(Qt::white));
+  if (pane.chart->plotAreaBackgroundBrush() != shade) {
+    pane.chart->setPlotAreaBackgroundBrush(shade);
+  }
+  const QString title = QStringLiteral("추세 차트 %1 · 추세 %2")
+                            .arg(QString::fromLatin1(shown_->item_code), TrendStateText(state));
+  if (pane.chart->title() != title) {
+    pane.chart->setTitle(title);
+  }
 }
 
 void ChartView::UpdateOscillatorPanes() {
@@ -356,24 +399,36 @@ void ChartView::UpdateOscillatorPanes() {
     Pane& pane = *d_mark_;
     pane.SetRange(range);
     ValueSpan span;
-    pane.lines[0]->replace(PointsOf(
-        series, range, [](const SnapshotCandle& c) { return c.macd; }, false, span));
-    pane.lines[1]->replace(PointsOf(
-        series, range, [](const SnapshotCandle& c) { return c.macd_signal; }, false, span));
-    pane.lines[2]->replace(PointsOf(
-        series, range, [](const SnapshotCandle& c) { return c.macd_histogram; }, false, span));
-    span.Apply(*pane.y);
+    std::vector<std::pair<QXYSeries*, QList<QPointF>>> loads;
+    loads.emplace_back(pane.lines[0],
+                       PointsOf(
+                           series, range, pane.per_column,
+                           [](const SnapshotCandle& c) { return c.macd; }, span, pane.scratch));
+    loads.emplace_back(pane.lines[1], PointsOf(
+                                          series, range, pane.per_column,
+                                          [](const SnapshotCandle& c) { return c.macd_signal; },
+                                          span, pane.scratch));
+    loads.emplace_back(pane.lines[2], PointsOf(
+                                          series, range, pane.per_column,
+                                          [](const SnapshotCandle& c) { return c.macd_histogram; },
+                                          span, pane.scratch));
+    pane.Load(loads, span);
   }
   {
     Pane& pane = *strength_;
     pane.SetRange(range);
     ValueSpan span;
     span.Add(0.0);
-    pane.lines[0]->replace(PointsOf(
-        series, range, [](const SnapshotCandle& c) { return c.plus_di; }, false, span));
-    pane.lines[1]->replace(PointsOf(
-        series, range, [](const SnapshotCandle& c) { return c.minus_di; }, false, span));
-    span.Apply(*pane.y);
+    std::vector<std::pair<QXYSeries*, QList<QPointF>>> loads;
+    loads.emplace_back(pane.lines[0],
+                       PointsOf(
+                           series, range, pane.per_column,
+                           [](const SnapshotCandle& c) { return c.plus_di; }, span, pane.scratch));
+    loads.emplace_back(pane.lines[1],
+                       PointsOf(
+                           series, range, pane.per_column,
+                           [](const SnapshotCandle& c) { return c.minus_di; }, span, pane.scratch));
+    pane.Load(loads, span);
   }
 }
 
@@ -382,12 +437,17 @@ void ChartView::UpdateBrickPane() {
   Pane& pane = *bricks_;
   pane.SetRange(VisibleRange(viewport_, series.count));
   ValueSpan span;
-  pane.FillCandles(series, span);
+  pane.AddCandles(series, span);
+  std::vector<std::pair<QXYSeries*, QList<QPointF>>> loads;
   for (int line = 0; line < 3; ++line) {
-    pane.lines[static_cast<std::size_t>(line)]->replace(PointsOf(
-        series, pane.range, [line](const SnapshotCandle& c) { return c.lines[line]; }, true, span));
+    loads.emplace_back(
+        pane.lines[static_cast<std::size_t>(line)],
+        PointsOf(
+            series, pane.range, pane.per_column,
+            [line](const SnapshotCandle& c) { return c.lines[line]; }, span, pane.scratch));
   }
-  span.Apply(*pane.y);
+  pane.Load(loads, span);
+  pane.candles->Show(series, pane.range);
 }
 
 void ChartView::UpdateScrollBar() {

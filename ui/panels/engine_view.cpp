@@ -107,9 +107,7 @@ QString LastSellSignalText(const TradingEngine& engine) {
 }
 
 QString LastExitSignalText(const TradingEngine& engine) {
-  // The engine's board keeps no exit-signal price text yet; the edit stays empty until it does.
-  (void)engine;
-  return QString();
+  return QString::fromUtf8(engine.signals().last_exit_signal_price);
 }
 
 const Candle& Brick(const TradingEngine& engine, int index) {
@@ -123,11 +121,13 @@ const Candle& CompletedTrendCandle(const TradingEngine& engine) {
 std::array<std::int32_t, kEntryMarkCount> EntryConditionResults(const TradingEngine& engine) {
   const SignalBoard& board = engine.signals();
   std::array<std::int32_t, kEntryMarkCount> results{};
-  // Columns 0 to 2 (trading time, re-entry wait, add-on permission) are results of the entry
-  // decision that the board does not keep yet: they show "X" until it does.
-  results[3] = board.entry_signals[0];
-  results[4] = board.entry_signals[1];
-  results[5] = board.entry_signals[2];
+  // Trading time, re-entry wait and add-on permission, then the three style signals.
+  for (int i = 0; i < kEntryCheckCount; ++i) {
+    results[static_cast<std::size_t>(i)] = board.entry_checks[i];
+  }
+  for (int i = 0; i < 3; ++i) {
+    results[static_cast<std::size_t>(kEntryCheckCount + i)] = board.entry_signals[i];
+  }
   return results;
 }
 

@@ -14,7 +14,6 @@ namespace trevik {
 
 inline constexpr int kAccountColumnCount = 10;
 inline constexpr int kEntryMarkCount = 6;
-inline constexpr int kExitMarkCount = 16;
 
 // The fee factor: fee_sale / fee_org on the mock server, 1 on the real one.
 double FeeFactor(const TradingEngine& engine);

@@ -104,6 +104,16 @@ void ApplyDialogFont(QWidget* widget) {
   widget->setFont(font);
 }
 
+void SetUpPanelFrame(QWidget* panel, int id) {
+  panel->setObjectName(QString::number(id));
+  ApplyDialogFont(panel);
+  panel->setFixedSize(DluX(472), DluY(331));
+  panel->setAutoFillBackground(true);
+  QPalette background = panel->palette();
+  background.setColor(QPalette::Window, colours::kPanelBackground);
+  panel->setPalette(background);
+}
+
 void SetTextColour(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, colour);

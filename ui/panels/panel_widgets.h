@@ -49,6 +49,10 @@ QGroupBox* AddGroup(QWidget* parent, const QString& title, int x, int y, int wid
 // The dialog font of the panels and dialogs: set on the top widget before its controls.
 void ApplyDialogFont(QWidget* widget);
 
+// A tab panel of the main window: template `id` as objectName, the dialog font, 472 × 331
+// dialog units, on the panels' background colour.
+void SetUpPanelFrame(QWidget* panel, int id);
+
 void SetTextColour(QWidget* widget, const QColor& colour);
 void SetBaseColour(QWidget* widget, const QColor& colour);
 

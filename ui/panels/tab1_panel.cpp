@@ -54,54 +54,11 @@ CellColourRule StripedRule(const QColor& odd_rows, int signed_column) {
 
 }  // namespace
 
-// The account row's colours, shared with the tab 2 panel's copy of the row.
-CellColourRule AccountRowColourRule() {
-  return [](int, int column, const QString& text, CellColours& colours) {
-    colours.background = Qt::white;
-    if (column == 1 || column == 3) {
-      colours.text = SignedTextColour(text);
-    } else if (column == 2) {
-      colours.text = colours::kFall;
-    } else {
-      colours.text = kBlack;
-    }
-  };
-}
-
-void BuildAccountColumns(CTvListCtrl* list) {
-  const struct {
-    const char* title;
-    int width;
-  } columns[] = {{"예수금", 75},   {"청산손익", 75}, {"수수료", 60},   {"매매순익", 75},
-                 {"평가총액", 80}, {"가능금액", 80}, {"가능수량", 45}, {"통화", 50},
-                 {"", 55},         {"비고", 87}};
-  for (const auto& column : columns) {
-    list->AddColumn(QString::fromUtf8(column.title), column.width);
-  }
-  list->SetRowExtraHeight(3);
-  list->SetFixedRowCount(1);
-  list->SetColourRule(AccountRowColourRule());
-}
-
-void FillAccountRow(CTvListCtrl* list, const TradingEngine& engine) {
-  const auto texts = AccountRowTexts(engine);
-  for (int column = 0; column < kAccountColumnCount; ++column) {
-    list->SetCellText(0, column, texts[static_cast<std::size_t>(column)]);
-  }
-}
-
 CTab1Panel::CTab1Panel(const PanelContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
-  setObjectName(QStringLiteral("135"));
-  ApplyDialogFont(this);
-  setFixedSize(DluX(472), DluY(331));
-  setAutoFillBackground(true);
-  QPalette background = palette();
-  background.setColor(QPalette::Window, colours::kPanelBackground);
-  setPalette(background);
+  SetUpPanelFrame(this, 135);
 
-  AddLabel(this, QStringLiteral("[ 계좌현황 ]"), 11, 7);
-  account_list_ = AddList(this, 1168, 7, 20, 458, 31);
+  account_list_ = AddAccountRow(this, 1168, 458, 31);
   AddLabel(this, QStringLiteral("[ 진입현황 ]"), 11, 60);
   open_list_ = AddList(this, 1220, 8, 73, 194, 75);
   liquidate_button_ = AddButton(this, 1223, QStringLiteral("청산"), 205, 136, 29, 12);
@@ -164,8 +121,6 @@ CTab1Panel::CTab1Panel(const PanelContext& context, QWidget* parent)
 CTab1Panel::~CTab1Panel() = default;
 
 void CTab1Panel::BuildLists() {
-  BuildAccountColumns(account_list_);
-
   const int open_width = open_list_->width() - 2 * open_list_->frameWidth();
   open_list_->AddColumn(QString(), 33);
   open_list_->AddColumn(QStringLiteral("진입가"), 80);
@@ -217,6 +172,11 @@ void CTab1Panel::SetHistoryColumns(bool statistics) {
 void CTab1Panel::RefreshAccountRows() {
   const TradingEngine& engine = context_.engine;
   FillAccountRow(account_list_, engine);
+  if (history_pending_ && !BusinessDate(engine).empty()) {
+    // The item is initialised (its business date is known): the day's trades can be listed.
+    history_pending_ = false;
+    RefreshTradeHistory();
+  }
   std::string goal = std::to_string(engine.settings().day_profit_goal);
   AddThousandsSeparators(goal);
   goal_edit_->setText(QString::fromStdString(goal) + QStringLiteral("원"));
@@ -276,6 +236,9 @@ void CTab1Panel::RefreshSets() {
 void CTab1Panel::ShowClosedSets() {
   const TradingEngine& engine = context_.engine;
   const int count = ClosedSetCount(engine);
+  // A set closed since the last refresh (or the position went flat, which empties the book's
+  // closed sets): the store has new closed trades for the history list.
+  const bool closed_since = count != closed_shown_;
   if (count == 0 || count < closed_shown_) {
     // No closed sets, or a new position whose sets have not been shown: start again.
     closed_list_->DeleteAllItems();
@@ -296,6 +259,9 @@ void CTab1Panel::ShowClosedSets() {
     closed_list_->SetCellText(0, 4, FixD(set.out_profit, decimals));
   }
   closed_shown_ = count;
+  if (closed_since) {
+    RefreshTradeHistory();
+  }
 }
 
 void CTab1Panel::RefreshSignalTexts() {
@@ -329,6 +295,7 @@ void CTab1Panel::RefreshLines() {
 void CTab1Panel::ResetDisplays() {
   closed_list_->DeleteAllItems();
   closed_shown_ = 0;
+  history_pending_ = true;
   history_list_->DeleteAllItems();
   for (QLineEdit* edit :
        {total_edit_, average_edit_, goal_edit_, rate_edit_, day_total_edit_, buy_signal_edit_,

@@ -34,7 +34,8 @@ class CTab1Panel : public QWidget {
   void RefreshSignalTexts();  // edits 1107, 1106, 1100
   void RefreshLines();        // edits 1108, 1109, 1110
   // List 1222 in the view the selector shows; the engine's day trade count is always set
-  // from today's closed trades.
+  // from today's closed trades. Also called by the panel itself at the first account refresh
+  // after the item is initialised and whenever a set has closed.
   void RefreshTradeHistory();
   // Before a start-up: the lists that grow are emptied and the figures cleared.
   void ResetDisplays();
@@ -82,6 +83,8 @@ class CTab1Panel : public QWidget {
   int history_view_ = 0;
   bool statistics_columns_ = false;
   int closed_shown_ = 0;
+  // The history is listed once the item is initialised, then again whenever a set closed.
+  bool history_pending_ = true;
   std::unique_ptr<TradeRow[]> trades_;
   std::unique_ptr<TradeStatRow[]> stats_;
 };

@@ -19,29 +19,18 @@ QString Mark(std::int32_t result) {
   return result > 0 ? QStringLiteral("O") : QStringLiteral("X");
 }
 
-// HH:MM:SS of an HHMMSS time (an HHMM time of the history shows seconds 00).
+// HH:MM:SS of an HHMMSS time (an HHMM time of the history shows seconds 00); empty for a
+// brick built from the history, which has no time.
 QString ClockText(const char* time) {
+  if (time[0] == '\0') {
+    return QString();
+  }
   char digits[7] = {'0', '0', '0', '0', '0', '0', '\0'};
   const std::size_t length = std::min<std::size_t>(std::strlen(time), 6);
   std::memcpy(digits, time, length);
   return QStringLiteral("%1:%2:%3")
       .arg(QString::fromLatin1(digits, 2), QString::fromLatin1(digits + 2, 2),
            QString::fromLatin1(digits + 4, 2));
-}
-
-// A candle differs from the one listed last by its time, close or first line; the key is
-// updated when it does.
-bool IsNewCandle(const Candle& candle, double (&key)[3]) {
-  double time = 0.0;
-  for (const char* c = candle.time; *c != '\0'; ++c) {
-    time = time * 10.0 + static_cast<double>(*c - '0');
-  }
-  const double now[3] = {time, candle.close, candle.sign_line};
-  if (std::equal(std::begin(now), std::end(now), std::begin(key))) {
-    return false;
-  }
-  std::copy(std::begin(now), std::end(now), std::begin(key));
-  return true;
 }
 
 QColor DirectionColour(const QString& direction) {
@@ -59,16 +48,8 @@ QColor DirectionColour(const QString& direction) {
 
 CTab2Panel::CTab2Panel(const PanelContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
-  setObjectName(QStringLiteral("136"));
-  ApplyDialogFont(this);
-  setFixedSize(DluX(472), DluY(331));
-  setAutoFillBackground(true);
-  QPalette background = palette();
-  background.setColor(QPalette::Window, colours::kPanelBackground);
-  setPalette(background);
-
-  AddLabel(this, QStringLiteral("[ 계좌현황 ]"), 11, 7);
-  account_list_ = AddList(this, 1202, 7, 20, 458, 30);
+  SetUpPanelFrame(this, 136);
+  account_list_ = AddAccountRow(this, 1202, 458, 30);
   AddLabel(this, QStringLiteral("[ 진입조건 현황 ]"), 11, 61);
   entry_list_ = AddList(this, 1200, 7, 74, 458, 29);
   AddLabel(this, QStringLiteral("[ 청산조건 현황 ]"), 11, 113);
@@ -77,8 +58,6 @@ CTab2Panel::CTab2Panel(const PanelContext& context, QWidget* parent)
   trend_list_ = AddList(this, 1175, 7, 190, 223, 133);
   AddLabel(this, QStringLiteral("[ 매매 보조지표 현황 ]"), 246, 177);
   line_list_ = AddList(this, 1169, 242, 190, 223, 133);
-
-  BuildAccountColumns(account_list_);
 
   for (const char* title :
        {"매매시간", "진입대기", "최소손실", "단타조건", "스윙조건", "추세조건"}) {
@@ -138,8 +117,8 @@ void CTab2Panel::ResetDisplays() {
   for (CTvListCtrl* list : {entry_list_, exit_list_, trend_list_, line_list_}) {
     list->DeleteAllItems();
   }
-  std::fill(std::begin(listed_candle_key_), std::end(listed_candle_key_), 0.0);
-  std::fill(std::begin(listed_brick_key_), std::end(listed_brick_key_), 0.0);
+  listed_candle_ = ListedKey{};
+  listed_brick_ = ListedKey{};
 }
 
 void CTab2Panel::RefreshAccountRows() {
@@ -164,17 +143,25 @@ void CTab2Panel::RefreshExitStatus() {
 
 void CTab2Panel::RefreshIndicators() {
   const Candle& candle = CompletedTrendCandle(context_.engine);
-  if (!IsNewCandle(candle, listed_candle_key_)) {
+  // A completed candle is one per date and time: a refresh page that recomputes its lines
+  // lists it no second time.
+  const ListedKey key{std::string(candle.date) + candle.time, 0.0, 0};
+  if (key == listed_candle_) {
     return;
   }
+  listed_candle_ = key;
   AddIndicatorRow(candle);
 }
 
 void CTab2Panel::RefreshLines() {
   const Candle& brick = Brick(context_.engine, 0);
-  if (!IsNewCandle(brick, listed_brick_key_)) {
+  // Bricks from the history have no time, and their lines change when the history is
+  // rebuilt: a brick is told apart by its time, close and direction.
+  const ListedKey key{std::string(brick.date) + brick.time, brick.close, brick.direction};
+  if (key == listed_brick_) {
     return;
   }
+  listed_brick_ = key;
   AddLineRow(brick);
 }
 

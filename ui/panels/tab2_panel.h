@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
+#include <string>
 
 #include "ui/panels/panel_context.h"
 
@@ -42,8 +44,14 @@ class CTab2Panel : public QWidget {
   CTvListCtrl* trend_list_;
   CTvListCtrl* line_list_;
   // The last candle and brick listed, so a refresh without a new one adds no row.
-  double listed_candle_key_[3] = {};
-  double listed_brick_key_[3] = {};
+  struct ListedKey {
+    std::string stamp;  // date and time
+    double close = 0.0;
+    std::int32_t direction = 0;
+    bool operator==(const ListedKey&) const = default;
+  };
+  ListedKey listed_candle_;
+  ListedKey listed_brick_;
 };
 
 }  // namespace trevik

@@ -11,19 +11,18 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "engine/book/trade_store.h"
 #include "engine/engine_fixture.h"
+#include "engine/engine_setup.h"
 #include "engine/item_master.h"
 #include "engine/simulated_loop.h"
 #include "engine/time_zone_guard.h"
 #include "engine/trading_engine.h"
 #include "persistence/item_list.h"
 #include "persistence/trade_database.h"
-#include "sim/item_master_writer.h"
 
 namespace trevik {
 
@@ -37,18 +36,12 @@ class BookTest : public ::testing::Test {
   BookTest() : zone_("Asia/Seoul"), loop_(kBookMorning) {}
 
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("trevik_book_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
+    root_ = FreshTestFolder("book");
     home_ = root_ / "home";
-    std::filesystem::create_directories(home_ / "Log");
+    ASSERT_TRUE(CreateTestHome(home_, {kNasdaqItem, kHangSengItem}));
     database_ = std::make_unique<CTradeDataBase>(home_, root_ / "secret.key");
     database_->CreateCommonTables();
     store_ = std::make_unique<TradeStore>(*database_);
-    const ItemMasterRecord records[] = {{"NQH27", "나스닥", 2, 0.25, 1, 0},
-                                        {"HSIZ6", "항셍", 0, 1.0, 1, 0}};
-    ASSERT_TRUE(WriteItemMasterFile(DefaultItemMasterPath(home_), records));
     ASSERT_EQ(database_->OpenAccount(kBookAccount), 1);
     ItemList list;
     SetItemEntry(list.entries[0], "NQH27", "NQH27");
@@ -70,15 +63,10 @@ class BookTest : public ::testing::Test {
   // Builds the engine and runs the start-up with the brokerage's position; true when the
   // engine reached the ready phase.
   bool Startup(std::int32_t side = kSideNone, std::int32_t quantity = 0) {
-    engine_ = std::make_unique<TradingEngine>(EngineSetup{
-        &display_, &requests_, &loop_.clock(), store_.get(), home_, DefaultItemMasterPath(home_)});
-    receiver_ = std::make_unique<EngineEventReceiver>(*engine_);
-    loop_.SetReceiver(kMainWindow, receiver_.get());
-    LoginValues login{};
-    std::strcpy(login.account_number, kBookAccount);
-    std::strcpy(login.user_id, "tester");
-    login.server_type = 1;
-    engine_->SetLogin(login);
+    EngineOnLoop parts =
+        StartEngineOnLoop(display_, requests_, loop_, *store_, home_, kBookAccount, 1);
+    engine_ = std::move(parts.engine);
+    receiver_ = std::move(parts.receiver);
     Send(kEventStartup);
     engine_->account_answer() = AccountAnswer{50'000'000.0, 0, 0, 0, 0, 0, 0, 0, 0};
     Send(kEventAccount);

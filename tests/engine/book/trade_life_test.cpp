@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "book_fixture.h"
 #include "engine/book/position_book.h"
@@ -251,6 +253,46 @@ TEST_F(TradeLifeTest, TheAverageFloorClosesAllThroughTheDecisionStep) {
   requests_.TakeAll();
   Tick(102.00);
   EXPECT_FALSE(Posted(Request(kRequestOrder, 0, -1)));
+}
+
+// The board keeps what the last exit evaluation found, condition by condition, and the price
+// at which the last exit started.
+TEST_F(TradeLifeTest, TheBoardKeepsTheExitTestsAndTheExitSignalPrice) {
+  Trading();
+  StrategySettings& s = engine_->settings();
+  s.profit_guarantee_use = 1;
+  s.profit_guarantee1_use = s.profit_guarantee2_use = s.profit_guarantee3_use = 1;
+  s.profit_guarantee4_use = s.profit_guarantee5_use = 1;
+  s.profit_rantee_use = 0;
+  s.profit_max_use = s.profit_ensure_use = 0;
+  s.losscut_use = 0;
+  s.trend_shortcut_use = s.trend_macdcut_use = s.trend_autocut_use = 0;
+  // The lead line crossed on trend candle 0, switched on; 20 ticks of margin keep it from
+  // acting, but the board shows that it holds.
+  s.trend_shortcut_use = 1;
+  s.profit_min = 20;
+  s.loss_min = 20;
+  Candle& trend = slot().chart.trend.candles[0];
+  trend.sign_line = 100.0;
+  trend.base_line = 101.0;
+  Enter(kSideBuy, 2);
+  Accept(1001, kSideBuy, 2);
+  Fill(kSideBuy, 2, 100.00, 2, 100.00);
+  Tick(102.25);  // floor 85.5
+  const SignalBoard& board = engine_->signals();
+  const auto marks = [&board] {
+    return std::vector<std::int32_t>(std::begin(board.exit_results), std::end(board.exit_results));
+  };
+  std::vector<std::int32_t> expected(kExitMarkCount, 0);
+  expected[12] = 1;  // "리드선교차"
+  EXPECT_EQ(marks(), expected);
+  EXPECT_EQ(slot().orders.pending_exit_set, 0);
+  EXPECT_STREQ(board.last_exit_signal_price, "");
+  Tick(102.00);     // 80 dollars: under the floor; the average trailing exit starts
+  expected[4] = 1;  // "평균익절", which acts: it comes first
+  EXPECT_EQ(marks(), expected);
+  EXPECT_EQ(slot().orders.last_exit_reason, 7);
+  EXPECT_STREQ(board.last_exit_signal_price, "102.00");
 }
 
 TEST_F(TradeLifeTest, TheManualStopIsSwitchedOffWhenFlat) {

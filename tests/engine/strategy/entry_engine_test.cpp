@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "engine/book/position_book.h"
 #include "engine/book/trade_store.h"
 #include "engine/chart/trend_chart.h"
 #include "engine/engine_fixture.h"
+#include "engine/engine_setup.h"
 #include "engine/item_master.h"
 #include "engine/simulated_loop.h"
 #include "engine/strategy/order_prices.h"
@@ -27,7 +27,6 @@
 #include "persistence/item_list.h"
 #include "persistence/settings_store.h"
 #include "persistence/trade_database.h"
-#include "sim/item_master_writer.h"
 
 namespace trevik {
 namespace {
@@ -41,18 +40,12 @@ class EntryEngineTest : public ::testing::Test {
   EntryEngineTest() : zone_("Asia/Seoul"), loop_(kMorning) {}
 
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("trevik_entry_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
+    root_ = FreshTestFolder("entry");
     home_ = root_ / "home";
-    std::filesystem::create_directories(home_ / "Log");
+    ASSERT_TRUE(CreateTestHome(home_, {kNasdaqItem, kHangSengItem}));
     database_ = std::make_unique<CTradeDataBase>(home_, root_ / "secret.key");
     database_->CreateCommonTables();
     store_ = std::make_unique<TradeStore>(*database_);
-    const ItemMasterRecord records[] = {{"NQH27", "나스닥", 2, 0.25, 1, 0},
-                                        {"HSIZ6", "항셍", 0, 1.0, 1, 0}};
-    ASSERT_TRUE(WriteItemMasterFile(DefaultItemMasterPath(home_), records));
     // Settings that keep the exits quiet and the entries plain.
     settings_.trade_way = 0;
     settings_.trade_type = kStyleScalp;
@@ -90,14 +83,9 @@ class EntryEngineTest : public ::testing::Test {
     ASSERT_EQ(database_->SaveItems(list), 1);
     ASSERT_EQ(database_->SetCurrentItem(0), 1);
     ASSERT_EQ(database_->ResetSets(), 1);
-    engine_ = std::make_unique<TradingEngine>(EngineSetup{
-        &display_, &requests_, &loop_.clock(), store_.get(), home_, DefaultItemMasterPath(home_)});
-    receiver_ = std::make_unique<EngineEventReceiver>(*engine_);
-    loop_.SetReceiver(kMainWindow, receiver_.get());
-    LoginValues login{};
-    std::strcpy(login.account_number, kAccount);
-    login.server_type = 1;
-    engine_->SetLogin(login);
+    EngineOnLoop parts = StartEngineOnLoop(display_, requests_, loop_, *store_, home_, kAccount, 1);
+    engine_ = std::move(parts.engine);
+    receiver_ = std::move(parts.receiver);
     Send(kEventStartup);
     engine_->account_answer() = AccountAnswer{50'000'000.0, 0, 0, 0, 0, 0, 0, 0, 0};
     Send(kEventAccount);
@@ -242,13 +230,15 @@ TEST_F(EntryEngineTest, SignalEntriesHeldBackByTheirConditions) {
     std::int64_t seconds_since_flat;  // 0: no exit since start
     std::int32_t brick;
     bool opens;
+    // What the board keeps of the decision: trading time, re-entry wait, add-on permission.
+    std::int32_t checks[kEntryCheckCount];
   };
   const Case cases[] = {
-      {"sell only with a buy signal", 1, false, 0, 1, false},
-      {"sell only with a sell signal", 1, false, 0, -1, true},
-      {"last 20 minutes", 0, true, 0, 1, false},
-      {"30 seconds after the flat", 0, false, 30, 1, false},
-      {"60 seconds after the flat", 0, false, 60, 1, true},
+      {"sell only with a buy signal", 1, false, 0, 1, false, {1, 1, 1}},
+      {"sell only with a sell signal", 1, false, 0, -1, true, {1, 1, 1}},
+      {"last 20 minutes", 0, true, 0, 1, false, {0, 1, 1}},
+      {"30 seconds after the flat", 0, false, 30, 1, false, {1, 0, 1}},
+      {"60 seconds after the flat", 0, false, 60, 1, true, {1, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,7 +256,30 @@ TEST_F(EntryEngineTest, SignalEntriesHeldBackByTheirConditions) {
     BrickDirection(c.brick);
     Tick(100.0);
     EXPECT_EQ(Slot().book.open_count, c.opens ? 1 : 0);
+    const std::int32_t* checks = engine_->signals().entry_checks;
+    EXPECT_EQ(std::vector<std::int32_t>(checks, checks + kEntryCheckCount),
+              std::vector<std::int32_t>(c.checks, c.checks + kEntryCheckCount));
   }
+}
+
+// In trend style an add-on waits until the newest set loses in_loss ticks; the board shows the
+// permission missing while the other conditions hold.
+TEST_F(EntryEngineTest, TheBoardShowsTheMissingAddOnPermissionInTrendStyle) {
+  settings_.trade_type = kStyleTrend;
+  settings_.in_loss = 4;
+  settings_.losscut_use = 0;
+  settings_.trend_losscut_use = 0;
+  Ready();
+  ASSERT_EQ(engine_->UserEntry(kSideBuy), UserEntryResult::kPlaced);
+  Fill(1, 100.0);
+  Tick(100.0);
+  const std::int32_t* checks = engine_->signals().entry_checks;
+  EXPECT_EQ(std::vector<std::int32_t>(checks, checks + kEntryCheckCount),
+            (std::vector<std::int32_t>{1, 1, 0}));
+  // Four ticks down on the one contract: the permission holds.
+  Tick(99.0);
+  ASSERT_DOUBLE_EQ(Slot().book.open_sets[0].in_profit, -20.0);
+  EXPECT_EQ(engine_->signals().entry_checks[2], 1);
 }
 
 TEST_F(EntryEngineTest, AddOnQuantitiesByTheSetNumberAndTheirCap) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "engine/book/trailing_floors.h"
 
 namespace trevik {
@@ -310,6 +313,126 @@ TEST(ExitRulesTest, EachReasonFiresInItsPlace) {
     EXPECT_EQ(decision.result, c.result);
     EXPECT_EQ(decision.reason, c.reason);
   }
+}
+
+// Each condition alone makes its own column of the indicator panel's marks hold, and only it.
+TEST(ExitRulesTest, EachConditionMarksItsColumn) {
+  struct Case {
+    const char* name;
+    int column;
+    void (*arrange)(ExitInputs&, StrategySettings&);
+  };
+  const Case cases[] = {
+      {"day loss", 0, [](ExitInputs& in, StrategySettings&) { in.day_loss = true; }},
+      {"day goal", 1, [](ExitInputs& in, StrategySettings&) { in.day_goal = true; }},
+      {"manual stop", 2,
+       [](ExitInputs&, StrategySettings& s) {
+         s.manual_losscut_use = 1;
+         s.manual_losscut = 100.0;
+       }},
+      {"profit give-back", 3,
+       [](ExitInputs& in, StrategySettings& s) {
+         s.profit_max_use = 1;
+         s.profit_max = 100;
+         s.profit_max_back = 20;
+         in.total_profit_peak = 150.0;
+         in.total_profit = 120.0;
+       }},
+      {"average trailing", 4,
+       [](ExitInputs& in, StrategySettings& s) {
+         s.profit_guarantee_use = 1;
+         in.average_floor = 85.5;
+         in.open_profit = 85.0;
+       }},
+      {"individual trailing", 5,
+       [](ExitInputs& in, StrategySettings& s) {
+         s.profit_rantee_use = 1;
+         in.stage = StageView{1, 40.0, 50.0, 42.5};
+       }},
+      {"pattern take-profit", 6,
+       [](ExitInputs& in, StrategySettings& s) {
+         s.auto_profit_use = 1;
+         s.auto_profit = 3;
+         in.bricks_in_favour = 3;
+         in.new_brick = true;
+       }},
+      {"pattern close", 7,
+       [](ExitInputs& in, StrategySettings& s) {
+         s.auto_loss_use = 1;
+         s.auto_loss = 2;
+         in.bricks_against = 2;
+         in.new_brick = true;
+       }},
+      {"scalp close", 8,
+       [](ExitInputs& in, StrategySettings& s) {
+         s.trade_type = 0;
+         in.newest_brick_direction = -1;
+         in.new_brick = true;
+       }},
+      {"swing close", 9,
+       [](ExitInputs& in, StrategySettings& s) {
+         s.trade_type = 1;
+         in.x_signal = -1;
+         in.new_brick = true;
+       }},
+      {"trend stop", 10,
+       [](ExitInputs& in, StrategySettings& s) {
+         s.trend_losscut_use = 1;
+         s.trend_losscut_min = 10;
+         s.ms_clear_point = 0;
+         in.open_profit = -150.0;  // 15 ticks on 2 contracts
+         in.down_points = -3;
+       }},
+      {"trend take-profit", 11,
+       [](ExitInputs& in, StrategySettings& s) {
+         s.trend_autocut_use = 1;
+         in.open_profit = 150.0;
+       }},
+      {"lead-line cross", 12, [](ExitInputs&, StrategySettings& s) { s.trend_shortcut_use = 1; }},
+      {"D-mark cross", 13, [](ExitInputs&, StrategySettings& s) { s.trend_macdcut_use = 1; }},
+      {"profit ensure", 14,
+       [](ExitInputs& in, StrategySettings& s) {
+         s.profit_ensure_use = 1;
+         s.profit_ensure = 10;
+         s.profit_ensure_trigger = 50;
+         in.stage = StageView{1, 10.0, 60.0, 0.0};
+       }},
+      {"loss cut", 15,
+       [](ExitInputs& in, StrategySettings& s) {
+         s.losscut_use = 1;
+         s.losscut = 10;
+         in.total_profit = -50.0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExitInputs in = HeldBuy();
+    StrategySettings s = QuietSettings();
+    Candle trend{};
+    trend.sign_line = 100.0;
+    trend.base_line = 101.0;
+    trend.signal_line = 102.0;
+    trend.macd = 1.0;
+    trend.macd_signal = 2.0;
+    in.trend_candle = &trend;
+    c.arrange(in, s);
+    std::int32_t marks[kExitMarkCount];
+    WriteExitMarks(TestExitConditions(in, s), marks);
+    std::vector<std::int32_t> expected(kExitMarkCount, 0);
+    expected[static_cast<std::size_t>(c.column)] = 1;
+    EXPECT_EQ(std::vector<std::int32_t>(std::begin(marks), std::end(marks)), expected);
+  }
+}
+
+// The brick exits hold only on the tick that formed a brick.
+TEST(ExitRulesTest, BrickExitsAreTestedOnlyOnANewBrick) {
+  ExitInputs in = HeldBuy();
+  StrategySettings s = QuietSettings();
+  s.trade_type = 0;
+  in.newest_brick_direction = -1;
+  EXPECT_FALSE(TestExitConditions(in, s).scalp_close);
+  in.new_brick = true;
+  EXPECT_TRUE(TestExitConditions(in, s).scalp_close);
 }
 
 TEST(ExitRulesTest, EveryReasonThatFiresHasItsLogLine) {

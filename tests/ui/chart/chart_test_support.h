@@ -97,6 +97,9 @@ inline std::unique_ptr<ItemSlot> KnownSlot() {
   return slot;
 }
 
+// A snapshot of all kSeriesLength known candles on both charts, without fills.
+std::unique_ptr<ChartSnapshot> FullSnapshot();
+
 // The snapshot of KnownSlot with the trend state given (made where the engine's headers are
 // read without Qt's keywords).
 std::unique_ptr<ChartSnapshot> KnownSnapshot(std::int32_t trend_state);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chart_test_support.h"
@@ -121,6 +122,44 @@ TEST_F(ChartViewTest, RefreshesAreGatheredAndShownByTheTimer) {
   view_.Refresh(*snapshot_);  // the later snapshot wins
   EXPECT_TRUE(QTest::qWaitFor([this] { return !view_.MarkerLabels().empty(); }, 5000));
   EXPECT_EQ(SortedLabels(view_), (std::vector<std::string>{"15014.00", "15022.00", "15023.25"}));
+}
+
+// Fully zoomed out in a narrow view, two candles share each pixel column of the plot and are
+// drawn as one: the known candles alternate rising and falling, and each pair (rising, then
+// falling a little higher) merges into one rising candle, so the plot turns red. In a wide
+// view every candle has its column and both colours show.
+TEST_F(ChartViewTest, ZoomedOutCandlesSharingAColumnAreDrawnAsOne) {
+  const auto full = chart_testing::FullSnapshot();
+  const auto count_colours = [this, &full](int width, const char* picture) {
+    view_.resize(width, 700);
+    view_.SetViewport(ChartViewport{kSeriesLength, 0});
+    view_.Refresh(*full);
+    view_.ApplyNow();
+    const QImage image = Grab();
+    image.save(QStringLiteral(TREVIK_SCREENSHOT_DIR "/") + QString::fromLatin1(picture));
+    const KnownCandle first = KnownCandleAt(0);
+    const KnownCandle last = KnownCandleAt(kSeriesLength - 1);
+    const QRect plot =
+        QRect(view_.TrendPosition(0, last.high), view_.TrendPosition(720, first.low)).normalized();
+    int red = 0;
+    int blue = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y) {
+      for (int x = plot.left(); x <= plot.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        red += Reddish(c) ? 1 : 0;
+        blue += Bluish(c) ? 1 : 0;
+      }
+    }
+    return std::make_pair(red, blue);
+  };
+  std::error_code ignored;
+  std::filesystem::create_directories(TREVIK_SCREENSHOT_DIR, ignored);
+  const auto [wide_red, wide_blue] = count_colours(1000, "chart_view_zoomed_out.png");
+  EXPECT_GT(wide_red, 300);
+  EXPECT_GT(wide_blue, wide_red / 2);
+  const auto [narrow_red, narrow_blue] = count_colours(600, "chart_view_zoomed_out_narrow.png");
+  EXPECT_GT(narrow_red, 300);
+  EXPECT_LT(narrow_blue, narrow_red / 50);
 }
 
 TEST_F(ChartViewTest, ZoomAndScrollChooseTheCandlesAndFillsShown) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -20,17 +21,28 @@
 
 #include "engine/book/trade_store.h"
 #include "engine/engine_fixture.h"
+#include "engine/engine_setup.h"
 #include "engine/item_master.h"
 #include "engine/simulated_loop.h"
 #include "engine/trading_engine.h"
 #include "persistence/item_list.h"
 #include "persistence/settings_store.h"
 #include "persistence/trade_database.h"
-#include "sim/item_master_writer.h"
 #include "ui/panels/panel_context.h"
 #include "ui/panels/panel_host.h"
 
 namespace trevik {
+
+// Saves a picture of the widget under the screenshot folder as `name`.png.
+inline void SavePanelScreenshot(QWidget& widget, const std::string& name) {
+  widget.show();
+  QApplication::processEvents();
+  const QString folder = QStringLiteral(TREVIK_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  const QImage image = widget.grab().toImage();
+  ASSERT_TRUE(image.save(folder + QStringLiteral("/") + QString::fromStdString(name) +
+                         QStringLiteral(".png")));
+}
 
 // The main window as the panels see it: remembers what they asked for and answers questions
 // from a script (Yes when the script is empty).
@@ -46,7 +58,12 @@ class RecordingHost final : public PanelHost {
     answers.pop_front();
     return answer;
   }
-  void LiquidateNewestSet() override { ++liquidations; }
+  void LiquidateNewestSet() override {
+    ++liquidations;
+    if (on_liquidate) {
+      on_liquidate();
+    }
+  }
   void RequestTradeHistoryRefresh() override {
     ++history_refreshes;
     if (on_history_refresh) {
@@ -63,6 +80,7 @@ class RecordingHost final : public PanelHost {
   std::vector<std::string> questions;
   std::deque<bool> answers;
   std::function<void()> on_history_refresh;
+  std::function<void()> on_liquidate;
   int liquidations = 0;
   int history_refreshes = 0;
   int account_refreshes = 0;
@@ -73,7 +91,7 @@ class RecordingHost final : public PanelHost {
 };
 
 inline constexpr const char* kPanelAccount = "12345678";
-inline constexpr const char* kPanelItem = "NQH27";
+inline constexpr const char* kPanelItem = "NQH27";  // kNasdaqItem
 
 // An engine brought up to an initialised item over a real store, and the main window's side.
 class PanelTest : public ::testing::Test {
@@ -84,27 +102,17 @@ class PanelTest : public ::testing::Test {
   PanelTest() : zone_("Asia/Seoul"), loop_(kMorning) {}
 
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("trevik_panels_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
+    root_ = FreshTestFolder("panels");
     home_ = root_ / "home";
-    std::filesystem::create_directories(home_ / "Log");
+    ASSERT_TRUE(CreateTestHome(home_, {kNasdaqItem}));
     host_.export_folder = home_;
     database_ = std::make_unique<CTradeDataBase>(home_, root_ / "secret.key");
     database_->CreateCommonTables();
     store_ = std::make_unique<TradeStore>(*database_);
-    const ItemMasterRecord records[] = {{kPanelItem, "나스닥", 2, 0.25, 1, 0}};
-    ASSERT_TRUE(WriteItemMasterFile(DefaultItemMasterPath(home_), records));
-    engine_ = std::make_unique<TradingEngine>(EngineSetup{
-        &display_, &requests_, &loop_.clock(), store_.get(), home_, DefaultItemMasterPath(home_)});
-    receiver_ = std::make_unique<EngineEventReceiver>(*engine_);
-    loop_.SetReceiver(kMainWindow, receiver_.get());
-    LoginValues login{};
-    std::strcpy(login.account_number, kPanelAccount);
-    std::strcpy(login.user_id, "tester");
-    login.server_type = 0;
-    engine_->SetLogin(login);
+    EngineOnLoop parts =
+        StartEngineOnLoop(display_, requests_, loop_, *store_, home_, kPanelAccount, 0);
+    engine_ = std::move(parts.engine);
+    receiver_ = std::move(parts.receiver);
   }
 
   void TearDown() override {
@@ -155,15 +163,8 @@ class PanelTest : public ::testing::Test {
     ASSERT_EQ(database_->LogClosedSet(kPanelAccount, kPanelItem, 1, sequence, sequence, set), 1);
   }
 
-  // Saves a picture of the widget under the screenshot folder.
   static void SaveScreenshot(QWidget& widget, const std::string& name) {
-    widget.show();
-    QApplication::processEvents();
-    const QString folder = QStringLiteral(TREVIK_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    const QImage image = widget.grab().toImage();
-    ASSERT_TRUE(image.save(folder + QStringLiteral("/") + QString::fromStdString(name) +
-                           QStringLiteral(".png")));
+    SavePanelScreenshot(widget, name);
   }
 
   TimeZoneGuard zone_;

@@ -162,6 +162,28 @@ TEST_F(Tab1PanelTest, OpenAndClosedSetsWithTotals) {
   EXPECT_EQ(List(1221)->rowCount(), 0);
 }
 
+// The history follows the store without being asked: listed at the first account refresh once
+// the item is initialised, and again each time a set has closed (its trade was just logged).
+TEST_F(Tab1PanelTest, TheHistoryIsListedAtStartAndAfterEachClosedSet) {
+  LogTrades();
+  EXPECT_EQ(List(1222)->rowCount(), 0);
+  panel_->RefreshAccountRows();
+  EXPECT_EQ(List(1222)->rowCount(), 2);
+  panel_->RefreshSets();  // nothing closed: the list stays as it is
+  LogTrade("20261216100000", "20261216101500", kSideBuy, 1, 18000.0, 18010.0, 50.0, 4.98, 5);
+  EXPECT_EQ(List(1222)->rowCount(), 2);
+  CloseSet(18000.0, 18010.0, 1, 50.0);
+  panel_->RefreshSets();
+  ASSERT_EQ(List(1222)->rowCount(), 3);
+  EXPECT_EQ(Row(1222, 0)[3], "10:15:00");
+  // The position went flat (the book's closed sets are gone): the list is read again.
+  LogTrade("20261216102000", "20261216103000", kSideSell, 1, 18010.0, 18000.0, 50.0, 4.98, 6);
+  engine_->slot(0).book.closed_count = 0;
+  panel_->RefreshSets();
+  EXPECT_EQ(List(1222)->rowCount(), 4);
+  EXPECT_EQ(host_.history_refreshes, 0);
+}
+
 TEST_F(Tab1PanelTest, SetsOnlyReadTheBookAndGuardTheirDivision) {
   FillBook();
   // The brokerage has not reported the quantity yet.

@@ -31,13 +31,17 @@ TEST_F(Tab2PanelTest, ConditionMarksNewestOnTop) {
   EXPECT_EQ(List(1200)->rowCount(), 0);
   EXPECT_EQ(List(1201)->rowCount(), 0);
   Board().entry_signals[1] = 1;
+  Board().entry_checks[0] = 1;
+  Board().entry_checks[2] = 1;
   panel_->RefreshEntryStatus();
   Board().entry_signals[1] = 0;
   Board().entry_signals[2] = 3;
+  Board().entry_checks[0] = 0;
+  Board().entry_checks[1] = 1;
   panel_->RefreshEntryStatus();
   ASSERT_EQ(List(1200)->rowCount(), 2);
-  EXPECT_EQ(Row(1200, 0), (std::vector<QString>{"X", "X", "X", "X", "X", "O"}));
-  EXPECT_EQ(Row(1200, 1), (std::vector<QString>{"X", "X", "X", "X", "O", "X"}));
+  EXPECT_EQ(Row(1200, 0), (std::vector<QString>{"X", "O", "O", "X", "X", "O"}));
+  EXPECT_EQ(Row(1200, 1), (std::vector<QString>{"O", "X", "O", "X", "O", "X"}));
   EXPECT_EQ(List(1200)->ColoursOf(0, 4).text, QColor(77, 77, 77));
   EXPECT_EQ(List(1200)->ColoursOf(0, 3).text, QColor(Qt::black));
 

@@ -85,7 +85,9 @@ bool ReadItemList(CTradeDataBase* database, ItemList& list, int& current, std::s
   return true;
 }
 
-bool PlanLogin(const HeadlessOptions& options, CTradeDataBase* database, RunPlan& plan) {
+// The login of the chosen account: the stored one when it is the most recent, else the
+// simulated brokerage's demo values for that account number.
+void PlanLogin(const HeadlessOptions& options, CTradeDataBase* database, RunPlan& plan) {
   AccountRecord record;
   bool stored = false;
   int server_type = 1;
@@ -113,7 +115,6 @@ bool PlanLogin(const HeadlessOptions& options, CTradeDataBase* database, RunPlan
     CopyText(kSimDemoPassword, login.account_password);
     login.server_type = 1;
   }
-  return true;
 }
 
 // Reads and checks everything; false (after one line on standard error) when the run cannot
@@ -176,7 +177,8 @@ bool PlanRun(const HeadlessOptions& options, RunPlan& plan) {
       return false;
     }
   }
-  return PlanLogin(options, database.get(), plan);
+  PlanLogin(options, database.get(), plan);
+  return true;
 }
 
 // Writes the chosen item and the --set values into the store, where the engine loads them.

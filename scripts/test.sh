@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Builds trevik and runs every test in a normal build, then the tests of everything but the
-# Qt programs again under
-# AddressSanitizer + UndefinedBehaviorSanitizer.
+# Builds trevik and runs every test in a normal build, then builds everything again under
+# AddressSanitizer + UndefinedBehaviorSanitizer (leak checks on) and runs every test again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,7 +11,7 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREVIK_
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTREVIK_SANITIZE=ON -DTREVIK_BUILD_BENCH=OFF -DTREVIK_BUILD_GUI=OFF -DTREVIK_WERROR=ON
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTREVIK_SANITIZE=ON -DTREVIK_BUILD_BENCH=OFF -DTREVIK_WERROR=ON
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"

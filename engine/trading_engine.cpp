@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/book/position_book.h"
-#include "engine/clock_text.h"
 #include "engine/chart/history_loader.h"
+#include "engine/clock_text.h"
 #include "engine/item_master.h"
 #include "engine/trading_states.h"
 #include "persistence/trade_database.h"
@@ -286,7 +286,9 @@ void TradingEngine::TimerStep() {
   display_.ShowClock();
   CheckMinuteRoll(0);
   ItemSlot& slot = slots_[0];
-  slot.near_end = WindowBoundSet(window_.end) ? NearEndIndicator(clock_text_, window_.end) : 0;
+  slot.near_end = WindowBoundSet(window_.end)
+                      ? NearEndIndicator(clock_text_, window_.end, window_end_memo_)
+                      : 0;
   const std::int32_t state = ComputeTradingState(0);
   control_.trading_state = state;
   if (state == kStateTrading) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <system_error>
 
 #include "base/leading_number.h"
@@ -28,6 +30,16 @@ std::string Cp949(std::string_view utf8) {
   std::string text;
   Utf8ToCp949(utf8, text);
   return text;
+}
+
+// The CP949 form of a field name, converted once per thread (the names are a fixed set).
+const std::string& Cp949Name(std::string_view utf8) {
+  thread_local std::map<std::string, std::string, std::less<>> names;
+  const auto found = names.find(utf8);
+  if (found != names.end()) {
+    return found->second;
+  }
+  return names.emplace(std::string(utf8), Cp949(utf8)).first->second;
 }
 
 // Names in the control's code page, converted once.
@@ -422,12 +434,18 @@ std::string SimBrokerage::ClockText() const {
 }
 
 std::string SimBrokerage::NextTickClock() const {
+  std::int64_t seconds = 0;
+  return NextTickTime(seconds) ? CivilText(seconds) : std::string();
+}
+
+bool SimBrokerage::NextTickTime(std::int64_t& civil_seconds) const {
   const std::lock_guard lock(mutex_);
   auto& self = const_cast<SimBrokerage&>(*this);
   if (!self.Peek(main_item_)) {
-    return "";
+    return false;
   }
-  return CivilText(std::max(now_, items_[main_item_].peek.time));
+  civil_seconds = std::max(now_, items_[main_item_].peek.time);
+  return true;
 }
 
 bool SimBrokerage::AtEnd() const {
@@ -702,7 +720,7 @@ std::int32_t SimBrokerage::SetInput(std::string_view key, std::string_view field
 }
 
 std::string SimBrokerage::Input(std::string_view name_utf8) const {
-  const std::string name = Cp949(name_utf8);
+  const std::string& name = Cp949Name(name_utf8);
   for (const auto& input : inputs_) {
     if (input.first == name) {
       return input.second;
@@ -740,7 +758,7 @@ std::int32_t SimBrokerage::RequestTr(std::string_view key, std::string_view requ
   const bool account_ok =
       TrimBlanks(account) == options_.account && Input("비밀번호") == options_.account_password;
   auto field = [](std::string_view name_utf8, std::string value) {
-    return std::make_pair(Cp949(name_utf8), std::move(value));
+    return std::make_pair(Cp949Name(name_utf8), std::move(value));
   };
   bool account_refused = false;
 
@@ -853,17 +871,25 @@ std::int32_t SimBrokerage::RequestTr(std::string_view key, std::string_view requ
               ? item.history->MinutePage(period, static_cast<std::size_t>(rows), page_key, end_day)
               : item.history->TickPage(period, static_cast<std::size_t>(rows), page_key, end_day);
       next_key = page.next_key;
+      const std::string& date_name = Cp949Name("일자");
+      const std::string& time_name = Cp949Name("시간");
+      const std::string& open_name = Cp949Name("시가");
+      const std::string& close_name = Cp949Name("종가");
+      const std::string& high_name = Cp949Name("고가");
+      const std::string& low_name = Cp949Name("저가");
+      const std::string& volume_name = Cp949Name("거래량");
+      answer.rows.reserve(page.candles.size());
       for (const SimCandle& candle : page.candles) {
         char clock[16];
         FormatCivil(candle.start, clock);
         answer.rows.push_back(Row{
-            field("일자", std::string(clock, 8)),
-            field("시간", std::string(clock + 8, minutes ? 4 : 6)),
-            field("시가", PriceText(*item.product, candle.open)),
-            field("종가", PriceText(*item.product, candle.close)),
-            field("고가", PriceText(*item.product, candle.high)),
-            field("저가", PriceText(*item.product, candle.low)),
-            field("거래량", Whole(candle.volume)),
+            {date_name, std::string(clock, 8)},
+            {time_name, std::string(clock + 8, minutes ? 4 : 6)},
+            {open_name, PriceText(*item.product, candle.open)},
+            {close_name, PriceText(*item.product, candle.close)},
+            {high_name, PriceText(*item.product, candle.high)},
+            {low_name, PriceText(*item.product, candle.low)},
+            {volume_name, Whole(candle.volume)},
         });
       }
     }
@@ -891,9 +917,10 @@ std::int32_t SimBrokerage::RequestTr(std::string_view key, std::string_view requ
 std::int32_t SimBrokerage::GetRowCount(std::string_view text1, std::string_view text4,
                                        std::string_view text3) {
   const std::lock_guard lock(mutex_);
-  for (const Answer& answer : answers_) {
-    if (answer.id == text1 && answer.tr == text4 && answer.request_name == text3) {
-      return static_cast<std::int32_t>(answer.rows.size());
+  // Answer ids are unique; the newest answer is the one read while its event is handled.
+  for (auto it = answers_.rbegin(); it != answers_.rend(); ++it) {
+    if (it->id == text1 && it->tr == text4 && it->request_name == text3) {
+      return static_cast<std::int32_t>(it->rows.size());
     }
   }
   return 0;
@@ -903,7 +930,8 @@ std::string SimBrokerage::GetOutput(std::string_view text1, std::string_view tex
                                     std::string_view text3, std::int32_t row,
                                     std::string_view field_name) {
   const std::lock_guard lock(mutex_);
-  for (const Answer& answer : answers_) {
+  for (auto it = answers_.rbegin(); it != answers_.rend(); ++it) {
+    const Answer& answer = *it;
     if (answer.id != text1 || answer.tr != text4 || answer.request_name != text3) {
       continue;
     }

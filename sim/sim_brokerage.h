@@ -80,6 +80,8 @@ class SimBrokerage final : public BrokerControl {
   std::string ClockText() const;
   // The time of the main item's next trade ("" when the tick file is used up).
   std::string NextTickClock() const;
+  // The same as civil seconds; false when the tick file is used up.
+  bool NextTickTime(std::int64_t& civil_seconds) const;
   bool AtEnd() const;
   std::size_t QueuedEvents() const;
 

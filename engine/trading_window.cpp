@@ -77,7 +77,25 @@ std::int32_t NearEndIndicator(std::string_view clock, std::string_view window_en
     CopyText(end_text, memo.text, sizeof memo.text);
   }
   std::int64_t now = 0;
-  if (!ParseLocalText(clock, now) || !memo.readable) {
+  if (clock.size() > 14) {
+    clock = clock.substr(0, 14);
+  }
+  if (IsDigits(clock, 14)) {
+    const std::string_view minute = clock.substr(0, 12);
+    if (minute != std::string_view(memo.clock_minute)) {
+      std::int64_t epoch = 0;
+      memo.clock_minute_readable = ParseLocalText(minute, epoch);
+      memo.clock_minute_epoch = epoch;
+      CopyText(minute, memo.clock_minute, sizeof memo.clock_minute);
+    }
+    if (!memo.clock_minute_readable) {
+      return 0;
+    }
+    now = memo.clock_minute_epoch + (clock[12] - '0') * 10 + (clock[13] - '0');
+  } else if (!ParseLocalText(clock, now)) {
+    return 0;
+  }
+  if (!memo.readable) {
     return 0;
   }
   const std::int64_t end = memo.epoch_seconds;

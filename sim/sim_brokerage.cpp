@@ -485,12 +485,17 @@ SimBrokerage::PendingEvent SimBrokerage::TextEvent(EventKind kind) {
 void SimBrokerage::WritePrice(const SimProduct& product, std::int32_t price_ticks, char* out,
                               std::size_t size) const {
   // Whole numbers only: a price of whole ticks is exact in units of its last decimal.
-  std::int64_t scale = 1;
-  for (std::int32_t i = 0; i < product.decimals; ++i) {
-    scale *= 10;
+  if (&product != price_product_) {
+    std::int64_t scale = 1;
+    for (std::int32_t i = 0; i < product.decimals; ++i) {
+      scale *= 10;
+    }
+    price_scale_ = scale;
+    price_units_ = std::llround(product.tick_size * static_cast<double>(scale));
+    price_product_ = &product;
   }
-  const std::int64_t units = std::llround(product.tick_size * static_cast<double>(scale));
-  const std::int64_t value = static_cast<std::int64_t>(price_ticks) * units;
+  const std::int64_t scale = price_scale_;
+  const std::int64_t value = static_cast<std::int64_t>(price_ticks) * price_units_;
   char digits[32];
   const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value / scale);
   std::size_t length = static_cast<std::size_t>(end - digits);

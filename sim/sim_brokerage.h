@@ -202,6 +202,10 @@ class SimBrokerage final : public BrokerControl {
   std::uint64_t next_id_ = 1;
   std::int64_t formatted_day_ = INT64_MIN;  // the day of formatted_date_
   char formatted_date_[8] = {};
+  // The product WritePrice wrote last, with its scale and tick size in units of the scale.
+  mutable const SimProduct* price_product_ = nullptr;
+  mutable std::int64_t price_scale_ = 1;
+  mutable std::int64_t price_units_ = 0;
 };
 
 }  // namespace trevik

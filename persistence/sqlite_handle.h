@@ -55,6 +55,8 @@ class SqliteStatement {
   int Step();
   // Runs a statement without result rows; true when it completed.
   bool Run() { return Step() == SQLITE_DONE; }
+  // Makes a prepared statement ready to run again, with no values bound.
+  void Reset();
 
   // Column readers: NULL reads as 0 or empty; a text column is converted with the leading
   // integer or leading real rule, a numeric column is taken as stored.

@@ -1,7 +1,10 @@
 #include "persistence/trade_database.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -332,12 +335,30 @@ bool IsValidAccountNumber(std::string_view account_number) {
   return true;
 }
 
+// The open set rows change with every order and fill. Opening the account database reads its
+// whole schema, which costs far more than the update itself, so one connection with the
+// update prepared is kept between saves. Every save still commits on its own at once. Before
+// each save the file is looked up again: when it is not the file the connection was opened
+// on (removed, replaced, another account's), the connection is opened afresh.
+struct CTradeDataBase::SetWriter {
+  std::mutex mutex;
+  std::filesystem::path path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  SqliteConnection connection;
+  SqliteStatement update;
+};
+
 CTradeDataBase::CTradeDataBase(const std::filesystem::path& home_folder,
                                std::filesystem::path key_file)
-    : database_folder_(home_folder / kDatabaseFolderName), secrets_(std::move(key_file)) {
+    : database_folder_(home_folder / kDatabaseFolderName),
+      secrets_(std::move(key_file)),
+      set_writer_(std::make_unique<SetWriter>()) {
   std::string error_text;  // a folder that cannot be made shows up as failing operations
   CreateFolderPath(database_folder_.string(), error_text);
 }
+
+CTradeDataBase::~CTradeDataBase() = default;
 
 std::filesystem::path CTradeDataBase::CommonDatabasePath() const {
   return database_folder_ / kCommonFileName;
@@ -695,13 +716,41 @@ int CTradeDataBase::SaveSet(int set_number, int trade_id, const PositionSet& set
   if (account_number_.empty()) {
     return 0;
   }
-  SqliteConnection connection;
-  SqliteStatement statement;
-  return connection.Open(AccountDatabasePath()) && statement.Prepare(connection, kUpdateSet) &&
-                 statement.BindInt(1, trade_id) && BindStoredSet(statement, 2, set) &&
-                 statement.BindInt(28, set_number) && RunWithChanges(statement, connection)
-             ? 1
-             : 0;
+  const std::filesystem::path path = AccountDatabasePath();
+  SetWriter& writer = *set_writer_;
+  const std::lock_guard lock(writer.mutex);
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) {
+    // No file: opened the way every other operation opens it (creating an empty file, in
+    // which the update then finds no table).
+    writer.update.Finalize();
+    writer.connection.Close();
+    SqliteConnection connection;
+    SqliteStatement statement;
+    return connection.Open(path) && statement.Prepare(connection, kUpdateSet) &&
+                   statement.BindInt(1, trade_id) && BindStoredSet(statement, 2, set) &&
+                   statement.BindInt(28, set_number) && RunWithChanges(statement, connection)
+               ? 1
+               : 0;
+  }
+  if (!writer.connection.IsOpen() || writer.path != path || writer.device != file.st_dev ||
+      writer.inode != file.st_ino) {
+    writer.update.Finalize();
+    writer.connection.Close();
+    if (!writer.connection.Open(path) || !writer.update.Prepare(writer.connection, kUpdateSet)) {
+      writer.update.Finalize();
+      writer.connection.Close();
+      return 0;
+    }
+    writer.path = path;
+    writer.device = file.st_dev;
+    writer.inode = file.st_ino;
+  }
+  SqliteStatement& update = writer.update;
+  const bool saved = update.BindInt(1, trade_id) && BindStoredSet(update, 2, set) &&
+                     update.BindInt(28, set_number) && RunWithChanges(update, writer.connection);
+  update.Reset();
+  return saved ? 1 : 0;
 }
 
 int CTradeDataBase::LogClosedSet(std::string_view account, std::string_view item_code, int trade_id,

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace trevik {
@@ -12,8 +13,8 @@ namespace {
 
 constexpr std::size_t kIconvFailed = static_cast<std::size_t>(-1);
 
-// One iconv conversion descriptor, opened at first use and closed when its thread ends.
-// Opening one costs far more than converting a short text, so each thread keeps its own.
+// One iconv conversion descriptor, closed when it goes out of scope. Opening one costs far
+// more than converting a short text, so each thread keeps one per direction.
 class IconvHandle {
  public:
   IconvHandle(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
@@ -36,12 +37,34 @@ class IconvHandle {
 
 enum class Direction { kUtf8ToCp949, kCp949ToUtf8 };
 
-// The thread's descriptor for the direction, back in its initial state; null when the
-// platform cannot convert between the two.
-iconv_t Converter(Direction direction) {
-  thread_local IconvHandle to_cp949("CP949", "UTF-8");
-  thread_local IconvHandle to_utf8("UTF-8", "CP949");
-  const IconvHandle& handle = direction == Direction::kUtf8ToCp949 ? to_cp949 : to_utf8;
+const char* TargetOf(Direction direction) {
+  return direction == Direction::kUtf8ToCp949 ? "CP949" : "UTF-8";
+}
+const char* SourceOf(Direction direction) {
+  return direction == Direction::kUtf8ToCp949 ? "UTF-8" : "CP949";
+}
+
+// Set once the thread's kept descriptors are closed (a conversion from a destructor that runs
+// after them opens a descriptor of its own). Trivially destructible, so it stays readable.
+thread_local bool t_kept_converters_closed = false;
+
+struct KeptConverters {
+  IconvHandle to_cp949{"CP949", "UTF-8"};
+  IconvHandle to_utf8{"UTF-8", "CP949"};
+  KeptConverters() = default;
+  KeptConverters(const KeptConverters&) = delete;
+  KeptConverters& operator=(const KeptConverters&) = delete;
+  ~KeptConverters() { t_kept_converters_closed = true; }
+};
+
+// The thread's kept descriptor for the direction, back in its initial state; null when there
+// is none (the platform cannot convert, or the thread's descriptors are already closed).
+iconv_t KeptConverter(Direction direction) {
+  if (t_kept_converters_closed) {
+    return nullptr;
+  }
+  thread_local KeptConverters kept;
+  const IconvHandle& handle = direction == Direction::kUtf8ToCp949 ? kept.to_cp949 : kept.to_utf8;
   if (!handle.IsOpen()) {
     return nullptr;
   }
@@ -71,9 +94,14 @@ bool Convert(Direction direction, std::string_view input, std::string& output) {
     output.assign(input);
     return true;
   }
-  const iconv_t converter = Converter(direction);
+  iconv_t converter = KeptConverter(direction);
+  std::unique_ptr<IconvHandle> own;
   if (converter == nullptr) {
-    return false;
+    own = std::make_unique<IconvHandle>(TargetOf(direction), SourceOf(direction));
+    if (!own->IsOpen()) {
+      return false;
+    }
+    converter = own->Get();
   }
   std::string buffer(input.size() * 2 + 16, '\0');
   char* in_cursor = const_cast<char*>(input.data());  // iconv does not write through it

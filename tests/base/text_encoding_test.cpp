@@ -153,6 +153,25 @@ TEST(TextEncodingTest, ConversionsAfterFailuresAndOnOtherThreadsStayExact) {
   EXPECT_EQ(other_thread, wanted);
 }
 
+// A conversion made while a thread ends, after the thread's kept converters are gone (a
+// thread-local object made before them is destroyed after them), still converts.
+struct ConvertsWhenDestroyed {
+  std::string* cp949;
+  ~ConvertsWhenDestroyed() { Utf8ToCp949(kKoreanTexts[0].utf8, *cp949); }
+};
+
+TEST(TextEncodingTest, ConversionWhileTheThreadEndsStillConverts) {
+  std::string converted;
+  std::thread worker([&] {
+    thread_local ConvertsWhenDestroyed late{&converted};
+    std::string first;
+    EXPECT_TRUE(Utf8ToCp949(kKoreanTexts[1].utf8, first));
+    EXPECT_EQ(first, kKoreanTexts[1].cp949);
+  });
+  worker.join();
+  EXPECT_EQ(converted, kKoreanTexts[0].cp949);
+}
+
 std::string Repeat(const std::string& piece, std::size_t min_bytes) {
   std::string text;
   while (text.size() < min_bytes) {

@@ -45,6 +45,7 @@ class SqliteStatement {
 
   bool Prepare(const SqliteConnection& connection, const char* sql);
   void Finalize();
+  bool IsPrepared() const { return statement_ != nullptr; }
 
   // Binding uses 1-based parameter numbers; texts are copied by SQLite.
   bool BindText(int index, std::string_view text);

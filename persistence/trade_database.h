@@ -123,12 +123,12 @@ class CTradeDataBase {
   int CloseAll() { return 1; }
 
  private:
-  struct SetWriter;
+  struct KeptWriter;
 
   std::filesystem::path database_folder_;
   std::string account_number_;
   SecretBox secrets_;
-  std::unique_ptr<SetWriter> set_writer_;
+  std::unique_ptr<KeptWriter> kept_writer_;
 };
 
 }  // namespace trevik

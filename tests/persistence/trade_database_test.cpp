@@ -642,9 +642,9 @@ TEST_F(TradeDatabaseTest, FirstLoadFindsNothingAndWritesTenBlankRows) {
             (Rows{{"10", "1", "10", "0"}}));
 }
 
-// Set saves keep their connection between calls; every save must still land in the file
-// that is there now: after the rows were rebuilt on another connection, after the file was
-// removed and made again, beside a second store on the same file, and in another account's
+// Set saves and closed-set rows keep their connection between calls; every write must still
+// land in the file that is there now: after the rows were rebuilt on another connection, after the
+// file was removed and made again, beside a second store on the same file, and in another account's
 // file once that account is opened.
 TEST_F(TradeDatabaseTest, SetSavesReachTheFileThatIsThereNow) {
   const auto saved_trade_id = [](const fs::path& file, int sid) {
@@ -667,6 +667,11 @@ TEST_F(TradeDatabaseTest, SetSavesReachTheFileThatIsThereNow) {
   ASSERT_EQ(store_.ResetSets(), 1);
   ASSERT_EQ(store_.SaveSet(3, 10, MakeSet(2, 1, 100.0, "20201201073000")), 1);
   EXPECT_EQ(saved_trade_id(Account(), 3), (Rows{{"10"}}));
+  const auto logged = [](const fs::path& file) {
+    return RawQuery(file, "select count(*), max(tr_id) from TvTradingLog");
+  };
+  ASSERT_EQ(store_.LogClosedSet(kAccount, "NQZ20", 10, 1, 3, MakeSet(2, 1, 100.0, "20201201")), 1);
+  EXPECT_EQ(logged(Account()), (Rows{{"1", "10"}}));
 
   CTradeDataBase second{home_, key_file_};
   ASSERT_EQ(second.OpenAccount(kAccount), 1);
@@ -682,6 +687,9 @@ TEST_F(TradeDatabaseTest, SetSavesReachTheFileThatIsThereNow) {
   ASSERT_EQ(store_.SaveSet(1, 13, MakeSet(2, 1, 100.0, "20201201080000")), 1);
   EXPECT_EQ(saved_trade_id(other_file, 1), (Rows{{"13"}}));
   EXPECT_EQ(saved_trade_id(account_file, 1), (Rows{{"0"}}));
+  ASSERT_EQ(store_.LogClosedSet(kAccount, "NQZ20", 13, 1, 1, MakeSet(2, 1, 100.0, "20201201")), 1);
+  EXPECT_EQ(logged(other_file), (Rows{{"1", "13"}}));
+  EXPECT_EQ(logged(account_file), (Rows{{"1", "10"}}));
 }
 
 TEST_F(TradeDatabaseTest, SavedSetsAreRestoredWithTheirClosedSets) {

@@ -5,7 +5,10 @@
 //   ticks_per_second         per second of processor time of the replay (one core)
 //   ticks_per_wall_second    per second of wall-clock time of the replay (lower on a busy machine)
 //   peak_rss_mb              the peak resident memory of the whole process, start-up included
-// Start-up, history loading and the shutdown are outside the timed part.
+// Start-up, history loading and the shutdown are outside the timed part. The home folder lies
+// under the temporary folder (TMPDIR): on a disk, the wall-clock figure also holds the
+// simulated brokerage's own state-file saves (a rename every 300 simulated seconds, some
+// milliseconds each on ext4); with TMPDIR on a memory file system it shows the path alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

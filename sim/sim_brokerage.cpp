@@ -343,6 +343,7 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
     } else {
       queue_.push_back(std::move(event));
     }
+    queued_.store(queue_.size(), std::memory_order_release);
   }
   MatchOrders(index);
 }
@@ -472,6 +473,7 @@ void SimBrokerage::SetEventSink(BrokerControlEvents* sink) {
 
 void SimBrokerage::QueueEvent(PendingEvent event) {
   queue_.push_back(std::move(event));
+  queued_.store(queue_.size(), std::memory_order_release);
 }
 
 SimBrokerage::PendingEvent SimBrokerage::TextEvent(EventKind kind) {
@@ -543,6 +545,10 @@ void SimBrokerage::QueueNotice(std::string_view kind,
 std::size_t SimBrokerage::DeliverEvents() {
   std::size_t raised = 0;
   for (;;) {
+    // Nothing queued: no need to take the lock to find that out.
+    if (queued_.load(std::memory_order_acquire) == 0) {
+      break;
+    }
     PendingEvent event;
     BrokerControlEvents* sink = nullptr;
     {
@@ -565,6 +571,7 @@ std::size_t SimBrokerage::DeliverEvents() {
       } else {
         queue_.erase(it);
       }
+      queued_.store(queue_.size(), std::memory_order_release);
       sink = sink_;
       bool deliver = sink != nullptr;
       switch (event.kind) {

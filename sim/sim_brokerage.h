@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -196,6 +197,7 @@ class SimBrokerage final : public BrokerControl {
   bool registered_ = false;
   std::vector<std::pair<std::string, std::string>> inputs_;
   std::deque<PendingEvent> queue_;
+  std::atomic<std::size_t> queued_{0};  // queue_.size(), also readable without the lock
   std::deque<Answer> answers_;
   std::deque<Notice> delivered_notices_;
   RealRecord current_real_{};

@@ -59,6 +59,50 @@ WholeDigits ScanWhole(std::string_view text) {
   return digits;
 }
 
+// Exact powers of ten as doubles (10^22 is the largest one a double holds exactly).
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Plain decimals as prices come ("12345.25"): digits, an optional point and more digits, no
+// exponent. When the digits form a whole number below 2^53 and there are at most 22 after the
+// point, one division of two exact doubles gives the correctly rounded value, the same that
+// from_chars gives. False when the text needs the full parser.
+bool ReadPlainDecimal(std::string_view text, double& value) {
+  constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+  std::uint64_t digits = 0;
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (at < text.size() && IsDigit(text[at])) {
+    digits = digits * 10 + static_cast<std::uint64_t>(text[at] - '0');
+    ++count;
+    ++at;
+    if (count > 15) {
+      return false;
+    }
+  }
+  const std::size_t whole_count = count;
+  std::size_t fraction_count = 0;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    while (at < text.size() && IsDigit(text[at])) {
+      digits = digits * 10 + static_cast<std::uint64_t>(text[at] - '0');
+      ++count;
+      ++fraction_count;
+      ++at;
+      if (count > 15) {
+        return false;
+      }
+    }
+  }
+  if (whole_count + fraction_count == 0 || digits >= kExactLimit ||
+      (at < text.size() && (text[at] == 'e' || text[at] == 'E'))) {
+    return false;
+  }
+  value = static_cast<double>(digits) / kExactPowersOfTen[fraction_count];
+  return true;
+}
+
 }  // namespace
 
 std::int32_t LeadingInteger(std::string_view text) {
@@ -88,6 +132,10 @@ bool ReadLeadingReal(std::string_view text, double& value) {
     return false;
   }
   double magnitude = 0.0;
+  if (ReadPlainDecimal(text, magnitude)) {
+    value = negative ? -magnitude : magnitude;
+    return true;
+  }
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude,
                                             std::chars_format::general);
   if (error != std::errc{}) {

@@ -5,12 +5,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace trevik {
 namespace {
 
-// One iconv conversion descriptor, closed when it goes out of scope.
+constexpr std::size_t kIconvFailed = static_cast<std::size_t>(-1);
+
+// One iconv conversion descriptor, closed when it goes out of scope. Opening one costs far
+// more than converting a short text, so each thread keeps one per direction.
 class IconvHandle {
  public:
   IconvHandle(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
@@ -31,18 +35,73 @@ class IconvHandle {
   iconv_t handle_;
 };
 
-constexpr std::size_t kIconvFailed = static_cast<std::size_t>(-1);
+enum class Direction { kUtf8ToCp949, kCp949ToUtf8 };
+
+const char* TargetOf(Direction direction) {
+  return direction == Direction::kUtf8ToCp949 ? "CP949" : "UTF-8";
+}
+const char* SourceOf(Direction direction) {
+  return direction == Direction::kUtf8ToCp949 ? "UTF-8" : "CP949";
+}
+
+// Set once the thread's kept descriptors are closed (a conversion from a destructor that runs
+// after them opens a descriptor of its own). Trivially destructible, so it stays readable.
+thread_local bool t_kept_converters_closed = false;
+
+struct KeptConverters {
+  IconvHandle to_cp949{"CP949", "UTF-8"};
+  IconvHandle to_utf8{"UTF-8", "CP949"};
+  KeptConverters() = default;
+  KeptConverters(const KeptConverters&) = delete;
+  KeptConverters& operator=(const KeptConverters&) = delete;
+  ~KeptConverters() { t_kept_converters_closed = true; }
+};
+
+// The thread's kept descriptor for the direction, back in its initial state; null when there
+// is none (the platform cannot convert, or the thread's descriptors are already closed).
+iconv_t KeptConverter(Direction direction) {
+  if (t_kept_converters_closed) {
+    return nullptr;
+  }
+  thread_local KeptConverters kept;
+  const IconvHandle& handle = direction == Direction::kUtf8ToCp949 ? kept.to_cp949 : kept.to_utf8;
+  if (!handle.IsOpen()) {
+    return nullptr;
+  }
+  // A conversion that failed half-way may have left a shift state behind.
+  iconv(handle.Get(), nullptr, nullptr, nullptr, nullptr);
+  return handle.Get();
+}
+
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // Converts the whole input or nothing. iconv stops with EILSEQ at an invalid or
 // unrepresentable character and with EINVAL at a character cut off by the end of the input.
-bool Convert(const char* to, const char* from, std::string_view input, std::string& output) {
+bool Convert(Direction direction, std::string_view input, std::string& output) {
   output.clear();
   if (input.empty()) {
     return true;
   }
-  IconvHandle converter(to, from);
-  if (!converter.IsOpen()) {
-    return false;
+  // Both encodings hold ASCII as the same single bytes.
+  if (IsAscii(input)) {
+    output.assign(input);
+    return true;
+  }
+  iconv_t converter = KeptConverter(direction);
+  std::unique_ptr<IconvHandle> own;
+  if (converter == nullptr) {
+    own = std::make_unique<IconvHandle>(TargetOf(direction), SourceOf(direction));
+    if (!own->IsOpen()) {
+      return false;
+    }
+    converter = own->Get();
   }
   std::string buffer(input.size() * 2 + 16, '\0');
   char* in_cursor = const_cast<char*>(input.data());  // iconv does not write through it
@@ -52,7 +111,7 @@ bool Convert(const char* to, const char* from, std::string_view input, std::stri
     char* out_cursor = buffer.data() + used;
     std::size_t out_left = buffer.size() - used;
     errno = 0;
-    const std::size_t result = iconv(converter.Get(), &in_cursor, &in_left, &out_cursor, &out_left);
+    const std::size_t result = iconv(converter, &in_cursor, &in_left, &out_cursor, &out_left);
     used = buffer.size() - out_left;
     if (result == kIconvFailed) {
       if (errno != E2BIG) {
@@ -67,7 +126,7 @@ bool Convert(const char* to, const char* from, std::string_view input, std::stri
   }
   char* out_cursor = buffer.data() + used;
   std::size_t out_left = buffer.size() - used;
-  if (iconv(converter.Get(), nullptr, nullptr, &out_cursor, &out_left) == kIconvFailed) {
+  if (iconv(converter, nullptr, nullptr, &out_cursor, &out_left) == kIconvFailed) {
     return false;
   }
   used = buffer.size() - out_left;
@@ -143,11 +202,11 @@ bool Utf8ToCp949(std::string_view utf8, std::string& cp949) {
     cp949.clear();
     return false;
   }
-  return Convert("CP949", "UTF-8", utf8, cp949);
+  return Convert(Direction::kUtf8ToCp949, utf8, cp949);
 }
 
 bool Cp949ToUtf8(std::string_view cp949, std::string& utf8) {
-  return Convert("UTF-8", "CP949", cp949, utf8);
+  return Convert(Direction::kCp949ToUtf8, cp949, utf8);
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -1,9 +1,18 @@
 // One trading day of generated trades through the whole path in simulated time: simulated
-// brokerage -> request handlers of the link -> engine -> book -> store. Reports trades per
-// second and the peak resident memory of the process.
+// brokerage -> request handlers of the link -> engine -> book -> store, with the default
+// settings. Reports, as counters:
+//   ticks                    trades replayed (1,000,000)
+//   ticks_per_second         per second of processor time of the replay (one core)
+//   ticks_per_wall_second    per second of wall-clock time of the replay (lower on a busy machine)
+//   peak_rss_mb              the peak resident memory of the whole process, start-up included
+// Start-up, history loading and the shutdown are outside the timed part. The home folder lies
+// under the temporary folder (TMPDIR): on a disk, the wall-clock figure also holds the
+// simulated brokerage's own state-file saves (a rename every 300 simulated seconds, some
+// milliseconds each on ext4); with TMPDIR on a memory file system it shows the path alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +71,7 @@ class CountingDisplay final : public DisplayPort {
   std::int32_t state_ = 1;
 };
 
-constexpr std::int64_t kTrades = 1000000;
+constexpr std::int64_t kTicks = 1000000;
 
 void BM_WholePathTradingDay(benchmark::State& state) {
   // The engine works in local time; with the clock of UTC the simulated brokerage's civil
@@ -145,10 +154,11 @@ void BM_WholePathTradingDay(benchmark::State& state) {
     }
 
     state.ResumeTiming();
-    std::int64_t trades = 0;
-    while (trades < kTrades && !loop.quit_requested()) {
+    const auto wall_start = std::chrono::steady_clock::now();
+    std::int64_t ticks = 0;
+    while (ticks < kTicks && !loop.quit_requested()) {
       std::int64_t next = 0;
-      if (!CivilSecondsOf(sim->NextTickClock(), next)) {
+      if (!sim->NextTickTime(next)) {
         break;
       }
       step_to(next);
@@ -156,14 +166,17 @@ void BM_WholePathTradingDay(benchmark::State& state) {
         break;
       }
       drain();
-      ++trades;
+      ++ticks;
     }
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     state.PauseTiming();
     engine.Shutdown();
     drain();
-    state.counters["trades"] = static_cast<double>(trades);
-    state.counters["trades_per_second"] =
-        benchmark::Counter(static_cast<double>(trades), benchmark::Counter::kIsRate);
+    state.counters["ticks"] = static_cast<double>(ticks);
+    state.counters["ticks_per_second"] =
+        benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+    state.counters["ticks_per_wall_second"] =
+        wall.count() > 0.0 ? static_cast<double>(ticks) / wall.count() : 0.0;
     state.counters["log_lines"] = static_cast<double>(display.log_lines);
     state.counters["position"] = static_cast<double>(sim->SignedPosition("NQZ20"));
     state.SetLabel("simulated until " + sim->ClockText());

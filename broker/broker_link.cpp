@@ -382,10 +382,14 @@ void BrokerLink::OnTrData(std::string_view text1, std::string_view screen,
 
 void BrokerLink::OnRealData(std::string_view text1, std::string_view item_code,
                             std::string_view feed_name, std::string_view text4) {
+  // The feed names in the control's code page, converted once.
+  static const std::string quote_feed = ControlText("해외선물시세");
+  static const std::string book_feed = ControlText("해외선물호가");
+  static const std::string order_feed = ControlText("해외선물주문");
   std::int32_t type = -1;
-  if (feed_name == ControlText("해외선물시세") || feed_name == ControlText("해외선물호가")) {
+  if (feed_name == quote_feed || feed_name == book_feed) {
     type = kRequestQuote;
-  } else if (feed_name == ControlText("해외선물주문")) {
+  } else if (feed_name == order_feed) {
     type = kRequestOrder;
   }
   if (CTrWnd* window = FindWindow(type)) {

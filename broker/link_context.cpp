@@ -1,6 +1,7 @@
 #include "broker/link_context.h"
 
-#include <map>
+#include <functional>
+#include <unordered_map>
 
 #include "base/text_encoding.h"
 
@@ -42,8 +43,19 @@ int LinkContext::SlotOfRequestName(std::string_view request_name) const {
   return value < slots_in_use() ? value : -1;
 }
 
+namespace {
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
+}  // namespace
+
 const std::string& ControlText(std::string_view utf8) {
-  thread_local std::map<std::string, std::string, std::less<>> cache;
+  thread_local std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> cache;
   const auto found = cache.find(utf8);
   if (found != cache.end()) {
     return found->second;

@@ -82,7 +82,8 @@ TrOutcome CQX_Current::HandleTrData(std::string_view text1, std::string_view,
 
 void CQX_Current::HandleRealData(std::string_view text1, std::string_view item_code,
                                  std::string_view feed_name, std::string_view) {
-  if (feed_name != ControlText(kQuoteFeed)) {
+  static const std::string quote_feed = ControlText(kQuoteFeed);
+  if (feed_name != quote_feed) {
     return;  // the order-book feed is not used
   }
   const int index = context_.FindSlot(item_code);
@@ -144,24 +145,32 @@ TrOutcome ChartHistoryWindow::HandleTrData(std::string_view text1, std::string_v
   ChartState& chart = context_.slot(index).chart;
   const std::size_t time_digits = minutes_ ? 4 : 6;
   const std::int32_t rows = RowCount(text1, text4, request_name);
+  // The field names in the control's code page, looked up once for the page.
+  const std::string& date_name = ControlText("일자");
+  const std::string& time_name = ControlText("시간");
+  const std::string& open_name = ControlText("시가");
+  const std::string& close_name = ControlText("종가");
+  const std::string& high_name = ControlText("고가");
+  const std::string& low_name = ControlText("저가");
+  const std::string& volume_name = ControlText("거래량");
   // Row 0 is the newest candle; the series is written newest first.
   for (std::int32_t row = 0; row < rows && chart.history_count < kSeriesLength; ++row) {
-    const auto text = [&](std::string_view field) {
-      return Output(text1, text4, request_name, row, field);
+    const auto text = [&](const std::string& field) {
+      return context_.control.GetOutput(text1, text4, request_name, row, field);
     };
-    const std::string date = text("일자");
-    const std::string time = text("시간");
-    const double open = LeadingReal(text("시가"));
-    const double close = LeadingReal(text("종가"));
-    const double high = LeadingReal(text("고가"));
-    const double low = LeadingReal(text("저가"));
+    const std::string date = text(date_name);
+    const std::string time = text(time_name);
+    const double open = LeadingReal(text(open_name));
+    const double close = LeadingReal(text(close_name));
+    const double high = LeadingReal(text(high_name));
+    const double low = LeadingReal(text(low_name));
     if (!IsExactDigits(date, 8) || !IsExactDigits(time, time_digits) || !(open > 0.0) ||
         !(close > 0.0) || !(high > 0.0) || !(low > 0.0)) {
       context_.Log("차트 수신값 오류로 무시합니다: " + date + " " + time);
       continue;
     }
     std::int64_t volume = 0;
-    if (!ReadLeadingWhole(text("거래량"), volume)) {
+    if (!ReadLeadingWhole(text(volume_name), volume)) {
       volume = 0;
     }
     const std::string trimmed_date(TrimAnswerBlanks(date));

@@ -48,52 +48,67 @@ PositionSet* RequestedSet(LinkContext& context, int slot, std::int64_t set_numbe
 
 // ---- orders ----
 
+namespace {
+
+// What an order or a cancel of one set is about.
+struct SetOrder {
+  int slot = -1;
+  const PositionSet* set = nullptr;
+  bool entry = false;     // the set's entry (lparam > 0), else its exit
+  std::int32_t side = 0;  // the entry's or the exit's side
+};
+
+// The steps every order request shares: the slot in use, the set asked for, a side of 1 or 2
+// (otherwise `side_error` and the side go to the run log), then the order's common fields.
+// False when the request cannot be built.
+bool BeginSetOrder(LinkContext& context, std::int64_t wparam, std::int64_t lparam,
+                   std::string_view side_error, ControlCall& call, SetOrder& order) {
+  order.slot = RequestSlot(context, wparam);
+  if (order.slot < 0) {
+    return false;
+  }
+  order.set = RequestedSet(context, order.slot, lparam);
+  if (order.set == nullptr) {
+    return false;
+  }
+  order.entry = lparam > 0;
+  order.side = order.entry ? order.set->in_type : order.set->out_type;
+  if (order.side != kSideSell && order.side != kSideBuy) {
+    context.Log(std::string(side_error) + std::to_string(order.side));
+    return false;
+  }
+  BeginOrder(context, order.slot, lparam, call);
+  return true;
+}
+
+}  // namespace
+
 bool CQX_Order::BuildRequest(std::int64_t wparam, std::int64_t lparam, ControlCall& call) {
-  const int index = RequestSlot(context_, wparam);
-  if (index < 0) {
+  SetOrder order;
+  if (!BeginSetOrder(context_, wparam, lparam, "주문 매매구분 오류: ", call, order)) {
     return false;
   }
-  const PositionSet* set = RequestedSet(context_, index, lparam);
-  if (set == nullptr) {
-    return false;
-  }
-  const bool entry = lparam > 0;
-  const std::int32_t side = entry ? set->in_type : set->out_type;
-  if (side != kSideSell && side != kSideBuy) {
-    context_.Log("주문 매매구분 오류: " + std::to_string(side));
-    return false;
-  }
-  BeginOrder(context_, index, lparam, call);
+  const PositionSet& set = *order.set;
   call.type = kRequestOrder;
   call.screen = "14";
-  call.order_kind = side;
-  call.quantity = entry ? set->in_volume : set->out_volume;
-  call.price = PriceText(entry ? set->in_price : set->out_price);
-  call.price_type = std::to_string(entry ? set->in_pricetype : set->out_pricetype);
+  call.order_kind = order.side;
+  call.quantity = order.entry ? set.in_volume : set.out_volume;
+  call.price = PriceText(order.entry ? set.in_price : set.out_price);
+  call.price_type = std::to_string(order.entry ? set.in_pricetype : set.out_pricetype);
   return true;
 }
 
 bool CQX_Order_Cancel::BuildRequest(std::int64_t wparam, std::int64_t lparam, ControlCall& call) {
-  const int index = RequestSlot(context_, wparam);
-  if (index < 0) {
+  SetOrder order;
+  if (!BeginSetOrder(context_, wparam, lparam, "취소주문 매매구분 오류: ", call, order)) {
     return false;
   }
-  const PositionSet* set = RequestedSet(context_, index, lparam);
-  if (set == nullptr) {
-    return false;
-  }
-  const bool entry = lparam > 0;
-  const std::int32_t side = entry ? set->in_type : set->out_type;
-  if (side != kSideSell && side != kSideBuy) {
-    context_.Log("취소주문 매매구분 오류: " + std::to_string(side));
-    return false;
-  }
-  BeginOrder(context_, index, lparam, call);
+  const PositionSet& set = *order.set;
   call.type = kRequestCancel;
   call.screen = "17";
-  call.order_kind = side + 2;
+  call.order_kind = order.side + 2;
   call.quantity = 0;
-  call.order_number = std::to_string(entry ? set->in_id : set->out_id);
+  call.order_number = std::to_string(order.entry ? set.in_id : set.out_id);
   return true;
 }
 

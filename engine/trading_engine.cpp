@@ -321,7 +321,9 @@ void TradingEngine::TimerStep() {
   display_.ShowClock();
   CheckMinuteRoll(0);
   ItemSlot& slot = slots_[0];
-  slot.near_end = WindowBoundSet(window_.end) ? NearEndIndicator(clock_text_, window_.end) : 0;
+  slot.near_end = WindowBoundSet(window_.end)
+                      ? NearEndIndicator(clock_text_, window_.end, window_end_memo_)
+                      : 0;
   const std::int32_t state = ComputeTradingState(0);
   control_.trading_state = state;
   if (state == kStateTrading) {

@@ -259,6 +259,7 @@ class TradingEngine {
   LoginValues login_{};
   char clock_text_[15]{};
   TradingWindow window_{};
+  WindowEndMemo window_end_memo_{};
   RunControl control_{};
   SignalBoard signals_{};
   AccountAnswer account_answer_{};

@@ -63,11 +63,42 @@ bool ClockAfterWindowEnd(std::string_view clock, std::string_view end) {
 }
 
 std::int32_t NearEndIndicator(std::string_view clock, std::string_view window_end) {
+  WindowEndMemo memo;
+  return NearEndIndicator(clock, window_end, memo);
+}
+
+std::int32_t NearEndIndicator(std::string_view clock, std::string_view window_end,
+                              WindowEndMemo& memo) {
+  const std::string_view end_text = window_end.substr(0, 12);
+  if (end_text != std::string_view(memo.text)) {
+    std::int64_t epoch = 0;
+    memo.readable = ParseLocalText(end_text, epoch);
+    memo.epoch_seconds = epoch;
+    CopyText(end_text, memo.text, sizeof memo.text);
+  }
   std::int64_t now = 0;
-  std::int64_t end = 0;
-  if (!ParseLocalText(clock, now) || !ParseLocalText(window_end.substr(0, 12), end)) {
+  if (clock.size() > 14) {
+    clock = clock.substr(0, 14);
+  }
+  if (IsDigits(clock, 14)) {
+    const std::string_view minute = clock.substr(0, 12);
+    if (minute != std::string_view(memo.clock_minute)) {
+      std::int64_t epoch = 0;
+      memo.clock_minute_readable = ParseLocalText(minute, epoch);
+      memo.clock_minute_epoch = epoch;
+      CopyText(minute, memo.clock_minute, sizeof memo.clock_minute);
+    }
+    if (!memo.clock_minute_readable) {
+      return 0;
+    }
+    now = memo.clock_minute_epoch + (clock[12] - '0') * 10 + (clock[13] - '0');
+  } else if (!ParseLocalText(clock, now)) {
     return 0;
   }
+  if (!memo.readable) {
+    return 0;
+  }
+  const std::int64_t end = memo.epoch_seconds;
   if (now <= end - 1200) {
     return 0;
   }

@@ -29,8 +29,22 @@ bool ClockBeforeWindowStart(std::string_view clock, std::string_view start);
 // The clock is after the end as soon as its first 12 characters reach the end's.
 bool ClockAfterWindowEnd(std::string_view clock, std::string_view end);
 
+// Times read before: the window end changes once a day, the clock's minute once a minute.
+// Within a minute a clock's seconds only add to the minute's time.
+struct WindowEndMemo {
+  char text[13] = {};
+  bool readable = false;
+  std::int64_t epoch_seconds = 0;
+  char clock_minute[13] = {};
+  bool clock_minute_readable = false;
+  std::int64_t clock_minute_epoch = 0;
+};
+
 // 0 while the clock is at or before end − 20 minutes, 1 until end − 10 minutes (inclusive),
 // 2 after that; 0 when the clock or the end cannot be read.
 std::int32_t NearEndIndicator(std::string_view clock, std::string_view window_end);
+// The same, reading the end again only when its text changed since the last call.
+std::int32_t NearEndIndicator(std::string_view clock, std::string_view window_end,
+                              WindowEndMemo& memo);
 
 }  // namespace trevik

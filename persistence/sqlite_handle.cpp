@@ -83,6 +83,13 @@ int SqliteStatement::Step() {
   return statement_ == nullptr ? SQLITE_MISUSE : sqlite3_step(statement_);
 }
 
+void SqliteStatement::Reset() {
+  if (statement_ != nullptr) {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+}
+
 std::int32_t SqliteStatement::ColumnInt(int column) const {
   switch (sqlite3_column_type(statement_, column)) {
     case SQLITE_INTEGER:

@@ -45,6 +45,7 @@ class SqliteStatement {
 
   bool Prepare(const SqliteConnection& connection, const char* sql);
   void Finalize();
+  bool IsPrepared() const { return statement_ != nullptr; }
 
   // Binding uses 1-based parameter numbers; texts are copied by SQLite.
   bool BindText(int index, std::string_view text);
@@ -55,6 +56,8 @@ class SqliteStatement {
   int Step();
   // Runs a statement without result rows; true when it completed.
   bool Run() { return Step() == SQLITE_DONE; }
+  // Makes a prepared statement ready to run again, with no values bound.
+  void Reset();
 
   // Column readers: NULL reads as 0 or empty; a text column is converted with the leading
   // integer or leading real rule, a numeric column is taken as stored.

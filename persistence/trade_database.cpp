@@ -1,7 +1,10 @@
 #include "persistence/trade_database.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -332,12 +335,64 @@ bool IsValidAccountNumber(std::string_view account_number) {
   return true;
 }
 
+// The open set rows change with every order and fill, and every closed set adds a log row.
+// Opening the account database reads its whole schema, which costs far more than the write
+// itself, so one connection with those two statements prepared is kept between writes. Every
+// write still commits on its own at once. Before each write the file is looked up again:
+// when it is not the file the connection was opened on (removed, replaced, another
+// account's), the connection is opened afresh.
+struct CTradeDataBase::KeptWriter {
+  enum class State { kNoFile, kFailed, kReady };
+
+  std::mutex mutex;
+  std::filesystem::path path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  SqliteConnection connection;
+  SqliteStatement update_set;
+  SqliteStatement insert_closed_set;
+
+  void Close() {
+    update_set.Finalize();
+    insert_closed_set.Finalize();
+    connection.Close();
+  }
+
+  // The connection to the file now at `file_path`, with `statement` prepared from `sql`.
+  State Ready(const std::filesystem::path& file_path, SqliteStatement& statement, const char* sql) {
+    struct stat file {};
+    if (::stat(file_path.c_str(), &file) != 0) {
+      Close();
+      return State::kNoFile;
+    }
+    if (!connection.IsOpen() || path != file_path || device != file.st_dev ||
+        inode != file.st_ino) {
+      Close();
+      if (!connection.Open(file_path)) {
+        Close();
+        return State::kFailed;
+      }
+      path = file_path;
+      device = file.st_dev;
+      inode = file.st_ino;
+    }
+    if (!statement.IsPrepared() && !statement.Prepare(connection, sql)) {
+      return State::kFailed;
+    }
+    return State::kReady;
+  }
+};
+
 CTradeDataBase::CTradeDataBase(const std::filesystem::path& home_folder,
                                std::filesystem::path key_file)
-    : database_folder_(home_folder / kDatabaseFolderName), secrets_(std::move(key_file)) {
+    : database_folder_(home_folder / kDatabaseFolderName),
+      secrets_(std::move(key_file)),
+      kept_writer_(std::make_unique<KeptWriter>()) {
   std::string error_text;  // a folder that cannot be made shows up as failing operations
   CreateFolderPath(database_folder_.string(), error_text);
 }
+
+CTradeDataBase::~CTradeDataBase() = default;
 
 std::filesystem::path CTradeDataBase::CommonDatabasePath() const {
   return database_folder_ / kCommonFileName;
@@ -695,11 +750,30 @@ int CTradeDataBase::SaveSet(int set_number, int trade_id, const PositionSet& set
   if (account_number_.empty()) {
     return 0;
   }
+  const auto write = [&](SqliteStatement& statement, const SqliteConnection& connection) {
+    return statement.BindInt(1, trade_id) && BindStoredSet(statement, 2, set) &&
+           statement.BindInt(28, set_number) && RunWithChanges(statement, connection);
+  };
+  const std::filesystem::path path = AccountDatabasePath();
+  KeptWriter& kept = *kept_writer_;
+  const std::lock_guard lock(kept.mutex);
+  switch (kept.Ready(path, kept.update_set, kUpdateSet)) {
+    case KeptWriter::State::kReady: {
+      const bool saved = write(kept.update_set, kept.connection);
+      kept.update_set.Reset();
+      return saved ? 1 : 0;
+    }
+    case KeptWriter::State::kFailed:
+      return 0;
+    case KeptWriter::State::kNoFile:
+      break;
+  }
+  // No file: opened the way every other operation opens it (creating an empty file, in which
+  // the update then finds no table).
   SqliteConnection connection;
   SqliteStatement statement;
-  return connection.Open(AccountDatabasePath()) && statement.Prepare(connection, kUpdateSet) &&
-                 statement.BindInt(1, trade_id) && BindStoredSet(statement, 2, set) &&
-                 statement.BindInt(28, set_number) && RunWithChanges(statement, connection)
+  return connection.Open(path) && statement.Prepare(connection, kUpdateSet) &&
+                 write(statement, connection)
              ? 1
              : 0;
 }
@@ -710,23 +784,36 @@ int CTradeDataBase::LogClosedSet(std::string_view account, std::string_view item
     return 0;
   }
   const std::string_view out_time = FieldText(set.out_time);
+  const auto write = [&](SqliteStatement& statement, const SqliteConnection& connection) {
+    return statement.BindText(1, account) && statement.BindText(2, item_code) &&
+           statement.BindInt(3, trade_id) && statement.BindInt(4, sequence) &&
+           statement.BindInt(5, set_number) && statement.BindText(6, FieldText(set.in_time)) &&
+           statement.BindText(7, out_time) && statement.BindText(8, CutUtf8(out_time, 4)) &&
+           statement.BindText(9, CutUtf8(out_time, 6)) &&
+           statement.BindText(10, CutUtf8(out_time, 8)) && statement.BindInt(11, set.in_type) &&
+           statement.BindInt(12, set.out_cheqty) && statement.BindReal(13, set.in_cheprice) &&
+           statement.BindReal(14, set.out_cheprice) && statement.BindReal(15, set.out_profit) &&
+           statement.BindReal(16, set.in_fee + set.out_fee) &&
+           RunWithChanges(statement, connection);
+  };
+  const std::filesystem::path path = AccountDatabasePath();
+  KeptWriter& kept = *kept_writer_;
+  const std::lock_guard lock(kept.mutex);
+  switch (kept.Ready(path, kept.insert_closed_set, kInsertClosedSet)) {
+    case KeptWriter::State::kReady: {
+      const bool logged = write(kept.insert_closed_set, kept.connection);
+      kept.insert_closed_set.Reset();
+      return logged ? 1 : 0;
+    }
+    case KeptWriter::State::kFailed:
+      return 0;
+    case KeptWriter::State::kNoFile:
+      break;
+  }
   SqliteConnection connection;
   SqliteStatement statement;
-  return connection.Open(AccountDatabasePath()) &&
-                 statement.Prepare(connection, kInsertClosedSet) &&
-                 statement.BindText(1, account) && statement.BindText(2, item_code) &&
-                 statement.BindInt(3, trade_id) && statement.BindInt(4, sequence) &&
-                 statement.BindInt(5, set_number) &&
-                 statement.BindText(6, FieldText(set.in_time)) && statement.BindText(7, out_time) &&
-                 statement.BindText(8, CutUtf8(out_time, 4)) &&
-                 statement.BindText(9, CutUtf8(out_time, 6)) &&
-                 statement.BindText(10, CutUtf8(out_time, 8)) &&
-                 statement.BindInt(11, set.in_type) && statement.BindInt(12, set.out_cheqty) &&
-                 statement.BindReal(13, set.in_cheprice) &&
-                 statement.BindReal(14, set.out_cheprice) &&
-                 statement.BindReal(15, set.out_profit) &&
-                 statement.BindReal(16, set.in_fee + set.out_fee) &&
-                 RunWithChanges(statement, connection)
+  return connection.Open(path) && statement.Prepare(connection, kInsertClosedSet) &&
+                 write(statement, connection)
              ? 1
              : 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,9 @@ class CTradeDataBase {
   // protects the stored passwords (SecretBox).
   explicit CTradeDataBase(const std::filesystem::path& home_folder,
                           std::filesystem::path key_file = SecretBox::DefaultKeyFile());
+  ~CTradeDataBase();
+  CTradeDataBase(const CTradeDataBase&) = delete;
+  CTradeDataBase& operator=(const CTradeDataBase&) = delete;
 
   std::filesystem::path CommonDatabasePath() const;
   // Empty until an account was opened.
@@ -119,9 +123,12 @@ class CTradeDataBase {
   int CloseAll() { return 1; }
 
  private:
+  struct KeptWriter;
+
   std::filesystem::path database_folder_;
   std::string account_number_;
   SecretBox secrets_;
+  std::unique_ptr<KeptWriter> kept_writer_;
 };
 
 }  // namespace trevik

@@ -28,6 +28,16 @@ void Merge(SimCandle& into, const SimCandle& older) {
   into.volume += older.volume;
 }
 
+// A page's continuation key: the kind letter and the number of the next group. Written
+// with to_chars into one buffer (gcc 12 at -O3 warns falsely on "M" + std::to_string).
+template <typename Whole>
+std::string ContinuationKey(char kind, Whole group) {
+  char text[24];
+  text[0] = kind;
+  const auto [end, error] = std::to_chars(text + 1, text + sizeof text, group);
+  return error == std::errc{} ? std::string(text, end) : std::string(1, kind);
+}
+
 }  // namespace
 
 ChartHistory::ChartHistory(std::size_t tick_capacity, std::size_t minute_capacity)
@@ -86,7 +96,7 @@ SimPage ChartHistory::MinutePage(std::int32_t period, std::size_t rows, const st
     }
     if (group != current_group) {
       if (page.candles.size() == rows) {
-        page.next_key = "M" + std::to_string(group);
+        page.next_key = ContinuationKey('M', group);
         return page;
       }
       page.candles.push_back(m.bar);
@@ -125,7 +135,7 @@ SimPage ChartHistory::TickPage(std::int32_t period, std::size_t rows, const std:
       return page;
     }
     if (page.candles.size() == rows) {
-      page.next_key = "T" + std::to_string(group);
+      page.next_key = ContinuationKey('T', group);
       return page;
     }
     const std::uint64_t begin = group * n;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <system_error>
 
 #include "base/leading_number.h"
@@ -29,6 +31,16 @@ std::string Cp949(std::string_view utf8) {
   std::string text;
   Utf8ToCp949(utf8, text);
   return text;
+}
+
+// The CP949 form of a field name, converted once per thread (the names are a fixed set).
+const std::string& Cp949Name(std::string_view utf8) {
+  thread_local std::map<std::string, std::string, std::less<>> names;
+  const auto found = names.find(utf8);
+  if (found != names.end()) {
+    return found->second;
+  }
+  return names.emplace(std::string(utf8), Cp949(utf8)).first->second;
 }
 
 // Names in the control's code page, converted once.
@@ -344,6 +356,7 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
     } else {
       queue_.push_back(std::move(event));
     }
+    queued_.store(queue_.size(), std::memory_order_release);
   }
   MatchOrders(index);
 }
@@ -435,12 +448,18 @@ std::string SimBrokerage::ClockText() const {
 }
 
 std::string SimBrokerage::NextTickClock() const {
+  std::int64_t seconds = 0;
+  return NextTickTime(seconds) ? CivilText(seconds) : std::string();
+}
+
+bool SimBrokerage::NextTickTime(std::int64_t& civil_seconds) const {
   const std::lock_guard lock(mutex_);
   auto& self = const_cast<SimBrokerage&>(*this);
   if (!self.Peek(main_item_)) {
-    return "";
+    return false;
   }
-  return CivilText(std::max(now_, items_[main_item_].peek.time));
+  civil_seconds = std::max(now_, items_[main_item_].peek.time);
+  return true;
 }
 
 bool SimBrokerage::AtEnd() const {
@@ -472,6 +491,7 @@ void SimBrokerage::SetEventSink(BrokerControlEvents* sink) {
 
 void SimBrokerage::QueueEvent(PendingEvent event) {
   queue_.push_back(std::move(event));
+  queued_.store(queue_.size(), std::memory_order_release);
 }
 
 SimBrokerage::PendingEvent SimBrokerage::TextEvent(EventKind kind) {
@@ -485,12 +505,17 @@ SimBrokerage::PendingEvent SimBrokerage::TextEvent(EventKind kind) {
 void SimBrokerage::WritePrice(const SimProduct& product, std::int32_t price_ticks, char* out,
                               std::size_t size) const {
   // Whole numbers only: a price of whole ticks is exact in units of its last decimal.
-  std::int64_t scale = 1;
-  for (std::int32_t i = 0; i < product.decimals; ++i) {
-    scale *= 10;
+  if (&product != price_product_) {
+    std::int64_t scale = 1;
+    for (std::int32_t i = 0; i < product.decimals; ++i) {
+      scale *= 10;
+    }
+    price_scale_ = scale;
+    price_units_ = std::llround(product.tick_size * static_cast<double>(scale));
+    price_product_ = &product;
   }
-  const std::int64_t units = std::llround(product.tick_size * static_cast<double>(scale));
-  const std::int64_t value = static_cast<std::int64_t>(price_ticks) * units;
+  const std::int64_t scale = price_scale_;
+  const std::int64_t value = static_cast<std::int64_t>(price_ticks) * price_units_;
   char digits[32];
   const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value / scale);
   std::size_t length = static_cast<std::size_t>(end - digits);
@@ -538,6 +563,10 @@ void SimBrokerage::QueueNotice(std::string_view kind,
 std::size_t SimBrokerage::DeliverEvents() {
   std::size_t raised = 0;
   for (;;) {
+    // Nothing queued: no need to take the lock to find that out.
+    if (queued_.load(std::memory_order_acquire) == 0) {
+      break;
+    }
     PendingEvent event;
     BrokerControlEvents* sink = nullptr;
     {
@@ -560,6 +589,7 @@ std::size_t SimBrokerage::DeliverEvents() {
       } else {
         queue_.erase(it);
       }
+      queued_.store(queue_.size(), std::memory_order_release);
       sink = sink_;
       bool deliver = sink != nullptr;
       switch (event.kind) {
@@ -723,7 +753,7 @@ std::int32_t SimBrokerage::SetInput(std::string_view key, std::string_view field
 }
 
 std::string SimBrokerage::Input(std::string_view name_utf8) const {
-  const std::string name = Cp949(name_utf8);
+  const std::string& name = Cp949Name(name_utf8);
   for (const auto& input : inputs_) {
     if (input.first == name) {
       return input.second;
@@ -761,7 +791,7 @@ std::int32_t SimBrokerage::RequestTr(std::string_view key, std::string_view requ
   const bool account_ok =
       TrimBlanks(account) == options_.account && Input("비밀번호") == options_.account_password;
   auto field = [](std::string_view name_utf8, std::string value) {
-    return std::make_pair(Cp949(name_utf8), std::move(value));
+    return std::make_pair(Cp949Name(name_utf8), std::move(value));
   };
   bool account_refused = false;
 
@@ -874,17 +904,25 @@ std::int32_t SimBrokerage::RequestTr(std::string_view key, std::string_view requ
               ? item.history->MinutePage(period, static_cast<std::size_t>(rows), page_key, end_day)
               : item.history->TickPage(period, static_cast<std::size_t>(rows), page_key, end_day);
       next_key = page.next_key;
+      const std::string& date_name = Cp949Name("일자");
+      const std::string& time_name = Cp949Name("시간");
+      const std::string& open_name = Cp949Name("시가");
+      const std::string& close_name = Cp949Name("종가");
+      const std::string& high_name = Cp949Name("고가");
+      const std::string& low_name = Cp949Name("저가");
+      const std::string& volume_name = Cp949Name("거래량");
+      answer.rows.reserve(page.candles.size());
       for (const SimCandle& candle : page.candles) {
         char clock[16];
         FormatCivil(candle.start, clock);
         answer.rows.push_back(Row{
-            field("일자", std::string(clock, 8)),
-            field("시간", std::string(clock + 8, minutes ? 4 : 6)),
-            field("시가", PriceText(*item.product, candle.open)),
-            field("종가", PriceText(*item.product, candle.close)),
-            field("고가", PriceText(*item.product, candle.high)),
-            field("저가", PriceText(*item.product, candle.low)),
-            field("거래량", Whole(candle.volume)),
+            {date_name, std::string(clock, 8)},
+            {time_name, std::string(clock + 8, minutes ? 4 : 6)},
+            {open_name, PriceText(*item.product, candle.open)},
+            {close_name, PriceText(*item.product, candle.close)},
+            {high_name, PriceText(*item.product, candle.high)},
+            {low_name, PriceText(*item.product, candle.low)},
+            {volume_name, Whole(candle.volume)},
         });
       }
     }
@@ -912,9 +950,10 @@ std::int32_t SimBrokerage::RequestTr(std::string_view key, std::string_view requ
 std::int32_t SimBrokerage::GetRowCount(std::string_view text1, std::string_view text4,
                                        std::string_view text3) {
   const std::lock_guard lock(mutex_);
-  for (const Answer& answer : answers_) {
-    if (answer.id == text1 && answer.tr == text4 && answer.request_name == text3) {
-      return static_cast<std::int32_t>(answer.rows.size());
+  // Answer ids are unique; the newest answer is the one read while its event is handled.
+  for (auto it = answers_.rbegin(); it != answers_.rend(); ++it) {
+    if (it->id == text1 && it->tr == text4 && it->request_name == text3) {
+      return static_cast<std::int32_t>(it->rows.size());
     }
   }
   return 0;
@@ -924,7 +963,8 @@ std::string SimBrokerage::GetOutput(std::string_view text1, std::string_view tex
                                     std::string_view text3, std::int32_t row,
                                     std::string_view field_name) {
   const std::lock_guard lock(mutex_);
-  for (const Answer& answer : answers_) {
+  for (auto it = answers_.rbegin(); it != answers_.rend(); ++it) {
+    const Answer& answer = *it;
     if (answer.id != text1 || answer.tr != text4 || answer.request_name != text3) {
       continue;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -80,6 +81,8 @@ class SimBrokerage final : public BrokerControl {
   std::string ClockText() const;
   // The time of the main item's next trade ("" when the tick file is used up).
   std::string NextTickClock() const;
+  // The same as civil seconds; false when the tick file is used up.
+  bool NextTickTime(std::int64_t& civil_seconds) const;
   bool AtEnd() const;
   std::size_t QueuedEvents() const;
 
@@ -197,6 +200,7 @@ class SimBrokerage final : public BrokerControl {
   bool registered_ = false;
   std::vector<std::pair<std::string, std::string>> inputs_;
   std::deque<PendingEvent> queue_;
+  std::atomic<std::size_t> queued_{0};  // queue_.size(), also readable without the lock
   std::deque<Answer> answers_;
   std::deque<Notice> delivered_notices_;
   RealRecord current_real_{};
@@ -204,6 +208,10 @@ class SimBrokerage final : public BrokerControl {
   std::uint64_t next_id_ = 1;
   std::int64_t formatted_day_ = INT64_MIN;  // the day of formatted_date_
   char formatted_date_[8] = {};
+  // The product WritePrice wrote last, with its scale and tick size in units of the scale.
+  mutable const SimProduct* price_product_ = nullptr;
+  mutable std::int64_t price_scale_ = 1;
+  mutable std::int64_t price_units_ = 0;
 };
 
 }  // namespace trevik

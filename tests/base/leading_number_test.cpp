@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace trevik {
@@ -112,6 +115,62 @@ TEST(LeadingNumber, RealReadsTheDecimalFormOnly) {
     EXPECT_DOUBLE_EQ(LeadingReal(c.text), c.read ? c.value : 0.0) << "\"" << c.text << "\"";
   }
   EXPECT_TRUE(std::signbit(LeadingReal("-0")));
+}
+
+// Prices and figures arrive as plain decimals; whatever way they are read, the value must be
+// the correctly rounded one the standard parser gives, to the last bit.
+TEST(LeadingNumber, PlainDecimalsReadExactlyAsTheStandardParser) {
+  const auto standard = [](std::string_view text) {
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+  };
+  const auto expect_same = [&](const std::string& text) {
+    const double read = LeadingReal(text);
+    const double wanted = standard(text);
+    EXPECT_EQ(std::memcmp(&read, &wanted, sizeof read), 0)
+        << "\"" << text << "\" read " << read << " wanted " << wanted;
+  };
+  for (const char* text : {"0",
+                           "0.0",
+                           "0.1",
+                           "0.2",
+                           "0.3",
+                           "12345.25",
+                           "11946.75",
+                           "3000.125",
+                           "7.8125",
+                           "0.000000000000001",
+                           "999999999999999",
+                           "99999999999999.9",
+                           "9007199254740993",
+                           "123456789012345678",
+                           "0.1234567890123456789",
+                           "1.7976931348623157",
+                           "4.9406564584124654",
+                           "2.2250738585072014",
+                           "8.5",
+                           "100000000000000000000000.5",
+                           "000000000000000000012.5"}) {
+    expect_same(text);
+  }
+  // Every split of up to 18 digits into whole and fraction digits, from a fixed sequence.
+  std::uint64_t state = 0x9e3779b97f4a7c15ULL;
+  for (int round = 0; round < 2000; ++round) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int digits = 1 + static_cast<int>((state >> 33) % 18);
+    const int point = static_cast<int>((state >> 45) % static_cast<std::uint64_t>(digits + 1));
+    std::string text;
+    std::uint64_t source = state;
+    for (int i = 0; i < digits; ++i) {
+      if (i == point && i > 0) {
+        text += '.';
+      }
+      text += static_cast<char>('0' + source % 10);
+      source = source / 10 + (state >> 7);
+    }
+    expect_same(text);
+  }
 }
 
 TEST(LeadingNumber, ConversionsAreHeldInsideThe32BitRange) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <thread>
 
 namespace trevik {
 namespace {
@@ -114,6 +116,60 @@ TEST(TextEncodingTest, CharacterOutsideCp949FailsInsteadOfBeingDropped) {
     EXPECT_FALSE(Utf8ToCp949(text, cp949));
     EXPECT_EQ(cp949, "");
   }
+}
+
+// Converters are kept between calls: a failure half-way through a text must not spoil the
+// next conversion, in either direction, and threads converting at once must not disturb
+// each other.
+TEST(TextEncodingTest, ConversionsAfterFailuresAndOnOtherThreadsStayExact) {
+  const auto convert_all = [] {
+    int exact = 0;
+    for (int round = 0; round < 50; ++round) {
+      for (const char* bad : kInvalidCp949) {
+        std::string out;
+        Cp949ToUtf8(bad, out);
+      }
+      for (const char* text : kNotInCp949) {
+        std::string out;
+        Utf8ToCp949(text, out);
+      }
+      for (const KoreanText& text : kKoreanTexts) {
+        std::string cp949;
+        std::string utf8;
+        if (Utf8ToCp949(text.utf8, cp949) && cp949 == text.cp949 && Cp949ToUtf8(cp949, utf8) &&
+            utf8 == text.utf8) {
+          ++exact;
+        }
+      }
+    }
+    return exact;
+  };
+  const int wanted = 50 * static_cast<int>(std::size(kKoreanTexts));
+  int other_thread = 0;
+  std::thread worker([&] { other_thread = convert_all(); });
+  const int this_thread = convert_all();
+  worker.join();
+  EXPECT_EQ(this_thread, wanted);
+  EXPECT_EQ(other_thread, wanted);
+}
+
+// A conversion made while a thread ends, after the thread's kept converters are gone (a
+// thread-local object made before them is destroyed after them), still converts.
+struct ConvertsWhenDestroyed {
+  std::string* cp949;
+  ~ConvertsWhenDestroyed() { Utf8ToCp949(kKoreanTexts[0].utf8, *cp949); }
+};
+
+TEST(TextEncodingTest, ConversionWhileTheThreadEndsStillConverts) {
+  std::string converted;
+  std::thread worker([&] {
+    thread_local ConvertsWhenDestroyed late{&converted};
+    std::string first;
+    EXPECT_TRUE(Utf8ToCp949(kKoreanTexts[1].utf8, first));
+    EXPECT_EQ(first, kKoreanTexts[1].cp949);
+  });
+  worker.join();
+  EXPECT_EQ(converted, kKoreanTexts[0].cp949);
 }
 
 std::string Repeat(const std::string& piece, std::size_t min_bytes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "time_zone_guard.h"
@@ -92,6 +93,30 @@ TEST(NearEndIndicator, ChangesJustAfterTwentyAndTenMinutesBeforeTheEnd) {
   }
   EXPECT_EQ(NearEndIndicator("20261217052000", ""), 0);
   EXPECT_EQ(NearEndIndicator("", "202612170525"), 0);
+}
+
+// The engine keeps what it read before across seconds, minutes and a new window end; every
+// answer must be the one read afresh, including the seconds just around the two limits and a
+// clock or an end that cannot be read in between.
+TEST(NearEndIndicator, ReadingsKeptBetweenCallsGiveTheFreshAnswer) {
+  TimeZoneGuard zone("Asia/Seoul");
+  WindowEndMemo memo;
+  const char* ends[] = {"202612170525", "202612170500", "", "2026121705x0", "202612180525"};
+  for (const char* end : ends) {
+    for (int second = 4 * 3600 + 58 * 60; second < 5 * 3600 + 27 * 60; second += 7) {
+      char clock[15];
+      std::snprintf(clock, sizeof clock, "20261217%02d%02d%02d", second / 3600, second / 60 % 60,
+                    second % 60);
+      EXPECT_EQ(NearEndIndicator(clock, end, memo), NearEndIndicator(clock, end))
+          << clock << " " << end;
+    }
+    EXPECT_EQ(NearEndIndicator("2026121705151", end, memo), NearEndIndicator("2026121705151", end));
+    EXPECT_EQ(NearEndIndicator("202612170515", end, memo), NearEndIndicator("202612170515", end));
+    EXPECT_EQ(NearEndIndicator("20261217051a01", end, memo),
+              NearEndIndicator("20261217051a01", end));
+  }
+  EXPECT_EQ(NearEndIndicator("20261217051501", "202612170525", memo), 2);
+  EXPECT_EQ(NearEndIndicator("20261217051500", "202612170525", memo), 1);
 }
 
 }  // namespace

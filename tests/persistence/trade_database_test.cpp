@@ -642,6 +642,56 @@ TEST_F(TradeDatabaseTest, FirstLoadFindsNothingAndWritesTenBlankRows) {
             (Rows{{"10", "1", "10", "0"}}));
 }
 
+// Set saves and closed-set rows keep their connection between calls; every write must still
+// land in the file that is there now: after the rows were rebuilt on another connection, after the
+// file was removed and made again, beside a second store on the same file, and in another account's
+// file once that account is opened.
+TEST_F(TradeDatabaseTest, SetSavesReachTheFileThatIsThereNow) {
+  const auto saved_trade_id = [](const fs::path& file, int sid) {
+    return RawQuery(file, "select tr_id from TvTrading where sid = " + std::to_string(sid));
+  };
+  ASSERT_EQ(store_.ResetSets(), 1);
+  ASSERT_EQ(store_.SaveSet(1, 7, MakeSet(2, 1, 100.0, "20201201070000")), 1);
+  EXPECT_EQ(saved_trade_id(Account(), 1), (Rows{{"7"}}));
+
+  ASSERT_EQ(store_.ResetSets(), 1);  // the rows are written anew by another connection
+  ASSERT_EQ(store_.SaveSet(2, 8, MakeSet(1, 2, 101.0, "20201201071000")), 1);
+  EXPECT_EQ(saved_trade_id(Account(), 1), (Rows{{"0"}}));
+  EXPECT_EQ(saved_trade_id(Account(), 2), (Rows{{"8"}}));
+
+  const fs::path account_file = Account();
+  ASSERT_TRUE(fs::remove(account_file));
+  EXPECT_EQ(store_.SaveSet(1, 9, MakeSet(2, 1, 100.0, "20201201072000")), 0);  // no table
+  ASSERT_TRUE(fs::remove(account_file));
+  ASSERT_EQ(store_.OpenAccount(kAccount), 1);
+  ASSERT_EQ(store_.ResetSets(), 1);
+  ASSERT_EQ(store_.SaveSet(3, 10, MakeSet(2, 1, 100.0, "20201201073000")), 1);
+  EXPECT_EQ(saved_trade_id(Account(), 3), (Rows{{"10"}}));
+  const auto logged = [](const fs::path& file) {
+    return RawQuery(file, "select count(*), max(tr_id) from TvTradingLog");
+  };
+  ASSERT_EQ(store_.LogClosedSet(kAccount, "NQZ20", 10, 1, 3, MakeSet(2, 1, 100.0, "20201201")), 1);
+  EXPECT_EQ(logged(Account()), (Rows{{"1", "10"}}));
+
+  CTradeDataBase second{home_, key_file_};
+  ASSERT_EQ(second.OpenAccount(kAccount), 1);
+  ASSERT_EQ(second.SaveSet(4, 11, MakeSet(1, 1, 99.0, "20201201074000")), 1);
+  ASSERT_EQ(store_.SaveSet(5, 12, MakeSet(1, 1, 99.0, "20201201075000")), 1);
+  EXPECT_EQ(saved_trade_id(Account(), 4), (Rows{{"11"}}));
+  EXPECT_EQ(saved_trade_id(Account(), 5), (Rows{{"12"}}));
+
+  ASSERT_EQ(store_.OpenAccount("7654-32"), 1);
+  const fs::path other_file = Account();
+  ASSERT_NE(other_file, account_file);
+  ASSERT_EQ(store_.ResetSets(), 1);
+  ASSERT_EQ(store_.SaveSet(1, 13, MakeSet(2, 1, 100.0, "20201201080000")), 1);
+  EXPECT_EQ(saved_trade_id(other_file, 1), (Rows{{"13"}}));
+  EXPECT_EQ(saved_trade_id(account_file, 1), (Rows{{"0"}}));
+  ASSERT_EQ(store_.LogClosedSet(kAccount, "NQZ20", 13, 1, 1, MakeSet(2, 1, 100.0, "20201201")), 1);
+  EXPECT_EQ(logged(other_file), (Rows{{"1", "13"}}));
+  EXPECT_EQ(logged(account_file), (Rows{{"1", "10"}}));
+}
+
 TEST_F(TradeDatabaseTest, SavedSetsAreRestoredWithTheirClosedSets) {
   ASSERT_EQ(store_.ResetSets(), 1);
   PositionSet first = MakeSet(2, 2, 100.0, "20201201070000");

@@ -25,18 +25,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "broker/broker_link.h"
-#include "engine/book/trade_store.h"
-#include "engine/item_master.h"
-#include "engine/login_values.h"
-#include "engine/simulated_loop.h"
-#include "engine/trading_engine.h"
+#include "apps/session/simulated_session.h"
 #include "persistence/item_list.h"
 #include "persistence/settings_store.h"
 #include "persistence/strategy_settings.h"
 #include "persistence/trade_database.h"
-#include "sim/civil_time.h"
-#include "sim/sim_brokerage.h"
 
 namespace trevik {
 namespace {
@@ -85,25 +78,24 @@ void BM_WholePathTradingDay(benchmark::State& state) {
     std::filesystem::remove_all(root);
     const std::filesystem::path home = root / "home";
     std::filesystem::create_directories(home / "Log");
-    SimOptions options;
+    SimulatedSessionSetup setup;
+    SimOptions& options = setup.sim;
     options.home = home;
     options.item_codes = {"NQZ20"};
     options.seed = 7;
     options.start_clock = "20201201073000";
     options.history_days = 8;
     options.tick_rate = 22.0;  // about a million trades from 07:30 to the end of the day's session
+    CountingDisplay display;
+    setup.display = &display;
+    setup.secret_key_file = root / "secret.key";
     std::string error;
-    std::unique_ptr<SimBrokerage> sim = SimBrokerage::Open(options, error);
-    if (!sim) {
+    std::unique_ptr<SimulatedSession> session = SimulatedSession::Open(setup, error);
+    if (!session) {
       state.SkipWithError(error.c_str());
       return;
     }
-    std::int64_t start = 0;
-    CivilSecondsOf(options.start_clock, start);
-    SimulatedLoop loop(start);
-    CountingDisplay display;
-    CTradeDataBase database(home, root / "secret.key");
-    database.CreateCommonTables();
+    CTradeDataBase& database = session->database();
     database.OpenAccount(kSimDemoAccount);
     StrategySettings settings;
     SaveIndicatorSettings(database, settings);
@@ -112,43 +104,29 @@ void BM_WholePathTradingDay(benchmark::State& state) {
     SetItemEntry(list.entries[0], "NQZ20", "NQZ20");
     database.SaveItems(list);
     database.SetCurrentItem(0);
-    TradeStore store(database);
-    BrokerLink link(
-        BrokerLinkSetup{sim.get(), &display, &loop.clock(), &loop, TrThreadForm::kQueued});
-    TradingEngine engine(
-        EngineSetup{&display, &link, &loop.clock(), &store, home, DefaultItemMasterPath(home)});
-    link.Attach(engine);
-    EngineEventReceiver receiver(engine);
-    loop.SetReceiver(kMainWindow, &receiver);
-    loop.SetReceiver(kLinkTarget, &link);
     LoginValues login{};
     std::strcpy(login.user_id, "bench");
     std::strcpy(login.account_number, kSimDemoAccount);
     std::strcpy(login.account_password, kSimDemoPassword);
     login.server_type = 1;
 
-    auto drain = [&] {
-      for (int round = 0; round < 1000; ++round) {
-        if (sim->DeliverEvents() == 0 && loop.RunPending() == 0) {
-          return;
-        }
-      }
-    };
+    SimBrokerage& sim = session->sim();
+    SimulatedLoop& loop = session->loop();
+    // Trade by trade: the clock steps second by second up to the next trade's second, the
+    // brokerage's clock short of the trade, which NextTick then takes.
     auto step_to = [&](std::int64_t time) {
       while (loop.now() < time && !loop.quit_requested()) {
-        // The brokerage's clock follows, short of the next trade, which NextTick takes.
-        sim->AdvanceTo(std::min(loop.now() + 1, time - 1));
+        sim.AdvanceTo(std::min(loop.now() + 1, time - 1));
         loop.StepSecond();
-        link.CheckWaits();
-        drain();
+        session->link().CheckWaits();
+        session->Drain();
       }
     };
-    link.LogIn(login);
-    drain();
+    const std::int64_t start = loop.now();
+    session->LogIn(login);
     step_to(start + 120);  // start-up and history
-    engine.Start();
-    drain();
-    if (engine.control().load_phase != kLoadPhaseReady) {
+    session->Operate([](TradingEngine& engine) { engine.Start(); });
+    if (session->engine().control().load_phase != kLoadPhaseReady) {
       state.SkipWithError("the start-up did not finish");
       return;
     }
@@ -158,28 +136,28 @@ void BM_WholePathTradingDay(benchmark::State& state) {
     std::int64_t ticks = 0;
     while (ticks < kTicks && !loop.quit_requested()) {
       std::int64_t next = 0;
-      if (!sim->NextTickTime(next)) {
+      if (!sim.NextTickTime(next)) {
         break;
       }
       step_to(next);
-      if (!sim->NextTick()) {
+      if (!sim.NextTick()) {
         break;
       }
-      drain();
+      session->Drain();
       ++ticks;
     }
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     state.PauseTiming();
-    engine.Shutdown();
-    drain();
+    session->Shutdown();
     state.counters["ticks"] = static_cast<double>(ticks);
     state.counters["ticks_per_second"] =
         benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
     state.counters["ticks_per_wall_second"] =
         wall.count() > 0.0 ? static_cast<double>(ticks) / wall.count() : 0.0;
     state.counters["log_lines"] = static_cast<double>(display.log_lines);
-    state.counters["position"] = static_cast<double>(sim->SignedPosition("NQZ20"));
-    state.SetLabel("simulated until " + sim->ClockText());
+    state.counters["position"] = static_cast<double>(sim.SignedPosition("NQZ20"));
+    state.SetLabel("simulated until " + sim.ClockText());
+    session.reset();
     state.ResumeTiming();
   }
   rusage usage{};

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "apps/session/simulated_session.h"
+#include "engine/quiet_display.h"
 #include "persistence/item_list.h"
 #include "persistence/settings_store.h"
 #include "persistence/strategy_settings.h"
@@ -33,36 +34,6 @@
 
 namespace trevik {
 namespace {
-
-// The window of a program without a window: counts what it is asked to show.
-class CountingDisplay final : public DisplayPort {
- public:
-  void WriteRunLog(std::string_view) override { ++log_lines; }
-  void RefreshStatusRow(int) override {}
-  void SetTradingState(std::int32_t code) override { state_ = code; }
-  std::int32_t GetTradingState() const override { return state_; }
-  void EnableTradingButtons(bool) override {}
-  void ShowMessage(std::string_view) override { ++messages; }
-  void PlaySoundCode(int) override {}
-  void ResetDisplays() override {}
-  void ShowClock() override {}
-  void ShowAccountNumber() override {}
-  void RefreshAccountPanel(int) override {}
-  void RefreshQuote(int) override {}
-  void RefreshChart(int) override {}
-  void RefreshSettingsDisplay() override {}
-  void RefreshEntryExitPanel(int) override {}
-  void ClearManualStopLoss() override {}
-  void PostExitWhenFlat() override {}
-  void PostDayGoalReached() override {}
-  void StartReserveRestartTimer(std::int32_t) override {}
-
-  std::int64_t log_lines = 0;
-  std::int64_t messages = 0;
-
- private:
-  std::int32_t state_ = 1;
-};
 
 constexpr std::int64_t kTicks = 1000000;
 
@@ -86,7 +57,7 @@ void BM_WholePathTradingDay(benchmark::State& state) {
     options.start_clock = "20201201073000";
     options.history_days = 8;
     options.tick_rate = 22.0;  // about a million trades from 07:30 to the end of the day's session
-    CountingDisplay display;
+    QuietDisplay display;
     setup.display = &display;
     setup.secret_key_file = root / "secret.key";
     std::string error;

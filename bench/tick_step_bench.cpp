@@ -19,9 +19,10 @@
 
 #include "engine/chart/trend_chart.h"
 #include "engine/item_master.h"
-#include "sim/item_master_writer.h"
+#include "engine/quiet_display.h"
 #include "engine/trading_engine.h"
 #include "engine/trading_states.h"
+#include "sim/item_master_writer.h"
 
 namespace {
 std::atomic<long> allocation_count{0};
@@ -57,31 +58,6 @@ namespace trevik {
 namespace {
 
 constexpr std::int64_t kMorning = 1797379200;  // 2026-12-16 09:00:00 in Seoul
-
-class QuietDisplay final : public DisplayPort {
- public:
-  void WriteRunLog(std::string_view) override { ++lines; }
-  void RefreshStatusRow(int) override {}
-  void SetTradingState(std::int32_t code) override { state = code; }
-  std::int32_t GetTradingState() const override { return state; }
-  void EnableTradingButtons(bool) override {}
-  void ShowMessage(std::string_view) override {}
-  void PlaySoundCode(int) override {}
-  void ResetDisplays() override {}
-  void ShowClock() override {}
-  void ShowAccountNumber() override {}
-  void RefreshAccountPanel(int) override {}
-  void RefreshQuote(int) override {}
-  void RefreshChart(int) override {}
-  void RefreshSettingsDisplay() override {}
-  void RefreshEntryExitPanel(int) override {}
-  void ClearManualStopLoss() override {}
-  void PostExitWhenFlat() override {}
-  void PostDayGoalReached() override {}
-  void StartReserveRestartTimer(std::int32_t) override {}
-  std::int32_t state = 0;
-  long lines = 0;
-};
 
 class CountingRequests final : public RequestPort {
  public:

@@ -19,6 +19,7 @@
 
 #include "apps/session/simulated_session.h"
 #include "chart_test_support.h"
+#include "engine/quiet_display.h"
 #include "engine/trading_engine.h"
 #include "persistence/item_list.h"
 #include "persistence/settings_store.h"
@@ -118,33 +119,6 @@ std::string SwingingTicks() {
   }
   return text;
 }
-
-// A null display: the chart is filled from the engine after the run.
-class QuietDisplay final : public DisplayPort {
- public:
-  void WriteRunLog(std::string_view) override {}
-  void RefreshStatusRow(int) override {}
-  void SetTradingState(std::int32_t code) override { state_ = code; }
-  std::int32_t GetTradingState() const override { return state_; }
-  void EnableTradingButtons(bool) override {}
-  void ShowMessage(std::string_view) override {}
-  void PlaySoundCode(int) override {}
-  void ResetDisplays() override {}
-  void ShowClock() override {}
-  void ShowAccountNumber() override {}
-  void RefreshAccountPanel(int) override {}
-  void RefreshQuote(int) override {}
-  void RefreshChart(int) override {}
-  void RefreshSettingsDisplay() override {}
-  void RefreshEntryExitPanel(int) override {}
-  void ClearManualStopLoss() override {}
-  void PostExitWhenFlat() override {}
-  void PostDayGoalReached() override {}
-  void StartReserveRestartTimer(std::int32_t) override {}
-
- private:
-  std::int32_t state_ = 0;
-};
 
 TEST(ChartReplayTest, TheTradesOfAReplayedDayAreOnTheChart) {
   const std::filesystem::path root = std::filesystem::temp_directory_path() /

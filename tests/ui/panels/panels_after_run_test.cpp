@@ -12,12 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "broker/broker_link.h"
-#include "engine/clock_text.h"
+#include "apps/session/simulated_session.h"
 #include "engine/time_zone_guard.h"
 #include "panel_fixture.h"
 #include "persistence/trade_export.h"
-#include "sim/sim_brokerage.h"
 #include "ui/list/tv_list_ctrl.h"
 #include "ui/panels/engine_view.h"
 #include "ui/panels/tab1_panel.h"
@@ -26,8 +24,6 @@
 namespace trevik {
 namespace {
 
-// 2020-12-01 09:00:00 in Seoul, inside the default trading window.
-constexpr std::int64_t kMarketOpen = 1606780800;
 constexpr int kMaxRunSeconds = 8 * 3600;
 
 // The window's side of the engine: run-log lines are kept, and the refreshes go to the panels
@@ -93,7 +89,7 @@ class PanelDisplay final : public DisplayPort {
 
 class PanelsAfterRunTest : public ::testing::Test {
  protected:
-  PanelsAfterRunTest() : zone_("Asia/Seoul"), loop_(kMarketOpen) {}
+  PanelsAfterRunTest() : zone_("Asia/Seoul") {}
 
   void SetUp() override {
     root_ = std::filesystem::temp_directory_path() /
@@ -103,17 +99,19 @@ class PanelsAfterRunTest : public ::testing::Test {
     home_ = root_ / "home";
     std::filesystem::create_directories(home_ / "Log");
     host_.export_folder = home_;
-    SimOptions options;
-    options.home = home_;
-    options.seed = 11;
-    options.start_clock = "20201201090000";
-    options.history_days = 2;
+    SimulatedSessionSetup setup;
+    setup.sim.home = home_;
+    setup.sim.seed = 11;
+    setup.sim.start_clock = "20201201090000";  // inside the default trading window
+    setup.sim.history_days = 2;
+    setup.display = &display_;
+    setup.secret_key_file = root_ / "secret.key";
     std::string error;
-    sim_ = SimBrokerage::Open(options, error);
-    ASSERT_NE(sim_, nullptr) << error;
+    session_ = SimulatedSession::Open(setup, error);
+    ASSERT_NE(session_, nullptr) << error;
+    database_ = &session_->database();
+    engine_ = &session_->engine();
 
-    database_ = std::make_unique<CTradeDataBase>(home_, root_ / "secret.key");
-    database_->CreateCommonTables();
     ASSERT_EQ(database_->OpenAccount(kSimDemoAccount), 1);
     // Scalp trading both ways with chained add-ons, so positions of more than one set are
     // built; no day limits, so the run keeps trading.
@@ -133,16 +131,6 @@ class PanelsAfterRunTest : public ::testing::Test {
     SetItemEntry(list.entries[0], "NQZ20", "NQZ20");
     ASSERT_EQ(database_->SaveItems(list), 1);
     ASSERT_EQ(database_->SetCurrentItem(0), 1);
-    store_ = std::make_unique<TradeStore>(*database_);
-
-    link_ = std::make_unique<BrokerLink>(
-        BrokerLinkSetup{sim_.get(), &display_, &loop_.clock(), &loop_, TrThreadForm::kQueued});
-    engine_ = std::make_unique<TradingEngine>(EngineSetup{
-        &display_, link_.get(), &loop_.clock(), store_.get(), home_, DefaultItemMasterPath(home_)});
-    link_->Attach(*engine_);
-    receiver_ = std::make_unique<EngineEventReceiver>(*engine_);
-    loop_.SetReceiver(kMainWindow, receiver_.get());
-    loop_.SetReceiver(kLinkTarget, link_.get());
 
     const PanelContext context{*engine_, *database_, host_};
     tab1_ = std::make_unique<CTab1Panel>(context);
@@ -158,29 +146,13 @@ class PanelsAfterRunTest : public ::testing::Test {
     display_.tab2 = nullptr;
     tab1_.reset();
     tab2_.reset();
-    engine_.reset();
-    link_.reset();
-    sim_.reset();
+    session_.reset();
     std::filesystem::remove_all(root_);
   }
 
-  void Drain() {
-    for (int round = 0; round < 10000; ++round) {
-      if (sim_->DeliverEvents() == 0 && loop_.RunPending() == 0) {
-        return;
-      }
-    }
-    FAIL() << "the brokerage and the loop never went quiet";
-  }
+  void Drain() { ASSERT_TRUE(session_->Drain()) << "the brokerage and the loop never went quiet"; }
 
-  void StepSecond() {
-    char clock[kClockTextSize];
-    FormatClockText(LocalTimeOf(loop_.now() + 1), clock);
-    sim_->AdvanceTo(std::string_view(clock, 14));
-    loop_.StepSecond();
-    link_->CheckWaits();
-    Drain();
-  }
+  void StepSecond() { session_->StepSecond(); }
 
   // Steps until `done` holds; false when the run ended first.
   template <typename Done>
@@ -236,17 +208,13 @@ class PanelsAfterRunTest : public ::testing::Test {
   }
 
   TimeZoneGuard zone_;
-  SimulatedLoop loop_;
   std::filesystem::path root_;
   std::filesystem::path home_;
   PanelDisplay display_;
   RecordingHost host_;
-  std::unique_ptr<SimBrokerage> sim_;
-  std::unique_ptr<CTradeDataBase> database_;
-  std::unique_ptr<TradeStore> store_;
-  std::unique_ptr<BrokerLink> link_;
-  std::unique_ptr<TradingEngine> engine_;
-  std::unique_ptr<EngineEventReceiver> receiver_;
+  std::unique_ptr<SimulatedSession> session_;
+  CTradeDataBase* database_ = nullptr;
+  TradingEngine* engine_ = nullptr;
   std::unique_ptr<CTab1Panel> tab1_;
   std::unique_ptr<CTab2Panel> tab2_;
 };
@@ -261,8 +229,7 @@ TEST_F(PanelsAfterRunTest, PanelsShowTheBookAndTheStoreAfterATradingRun) {
   std::strcpy(login.account_number, kSimDemoAccount);
   std::strcpy(login.account_password, kSimDemoPassword);
   login.server_type = 1;
-  link_->LogIn(login);
-  Drain();
+  session_->LogIn(login);
   ASSERT_TRUE(RunUntil([this] { return engine_->control().load_phase == kLoadPhaseReady; }, 120));
   engine_->Start();
   Drain();

@@ -98,7 +98,10 @@ EnvironmentValues ReadLauncherEnvironment() {
 
 bool LoadLauncherSettings(const std::string& home_folder, const EnvironmentValues& environment,
                           LauncherSettings& settings, std::string& error_text) {
-  settings = LauncherSettings{};
+  // Start from the defaults (one named object: gcc 12 at -O3 takes a temporary's strings
+  // for uninitialised).
+  const LauncherSettings defaults;
+  settings = defaults;
   settings.home_folder = home_folder;
   if (!home_folder.empty()) {
     settings.control_file = SimControlFilePath(home_folder).string();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "headless/program_runner.h"
+#include "headless/tick_texts.h"
 #include "persistence/trade_database.h"
 #include "sim/civil_time.h"
 #include "sim/sim_options.h"
@@ -20,19 +21,8 @@ using testing_support::CountLines;
 using testing_support::JsonNumber;
 using testing_support::ProgramRun;
 using testing_support::ReadWholeFile;
+using testing_support::StepTickText;
 using testing_support::WriteWholeFile;
-
-// One NQZ20 trade a second from 2020-12-01 09:00:00 for an hour: 12,000.00 until 09:30, then
-// 12,010.00 (40 ticks higher).
-std::string StepTickText() {
-  std::string text = "time,price,volume\n";
-  std::int64_t start = 0;
-  CivilSecondsOf("20201201090000", start);
-  for (std::int64_t s = 0; s < 3600; ++s) {
-    text += CivilText(start + s) + (s < 1800 ? ",12000.00,1\n" : ",12010.00,1\n");
-  }
-  return text;
-}
 
 // The market is flat at first, so the operator's market orders fill at known prices; without
 // a start no automatic exit acts, so the trade is the operator's alone.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "headless/program_runner.h"
+#include "headless/tick_texts.h"
 #include "persistence/trade_database.h"
 #include "sim/civil_time.h"
 #include "sim/sim_options.h"
@@ -26,30 +27,8 @@ using testing_support::JsonNumber;
 using testing_support::ProgramRun;
 using testing_support::ReadWholeFile;
 using testing_support::RunProgram;
+using testing_support::SwingingTickText;
 using testing_support::WriteWholeFile;
-
-// Eight hours of NQZ20 trades, one a second, from a seeded walk with slow swings: enough
-// movement for the strategy to enter and leave several times.
-std::string SwingingTickText() {
-  std::string text = "time,price,volume\n";
-  std::int64_t start = 0;
-  CivilSecondsOf("20201201090000", start);
-  std::uint64_t state = 12345;
-  std::int64_t ticks = 48000;  // 12,000.00 in quarter points
-  for (std::int64_t s = 0; s < 8 * 3600; ++s) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    const int draw = static_cast<int>((state >> 33) % 100);
-    // The drift turns every 40 minutes, so trends build and break.
-    const int drift = (s / 2400) % 2 == 0 ? 8 : -8;
-    ticks += draw < 46 + drift ? 1 : (draw < 92 ? -1 : 0);
-    const std::int64_t cents = ticks * 25;
-    char line[64];
-    std::snprintf(line, sizeof(line), ",%lld.%02lld,1\n", static_cast<long long>(cents / 100),
-                  static_cast<long long>(cents % 100));
-    text += CivilText(start + s) + line;
-  }
-  return text;
-}
 
 TEST(ReplayReportTest, TheReportAgreesWithTheStoredTradesOfAReplay) {
   const std::filesystem::path root = std::filesystem::temp_directory_path() /
@@ -58,7 +37,7 @@ TEST(ReplayReportTest, TheReportAgreesWithTheStoredTradesOfAReplay) {
   std::filesystem::create_directories(root);
   const std::filesystem::path home = root / "home";
   const std::filesystem::path ticks = root / "ticks.csv";
-  WriteWholeFile(ticks, SwingingTickText());
+  WriteWholeFile(ticks, SwingingTickText(8));
 
   const ProgramRun replay =
       RunProgram(TREVIK_HEADLESS_PROGRAM,

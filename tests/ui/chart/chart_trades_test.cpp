@@ -21,6 +21,7 @@
 #include "chart_test_support.h"
 #include "engine/quiet_display.h"
 #include "engine/trading_engine.h"
+#include "headless/tick_texts.h"
 #include "persistence/item_list.h"
 #include "persistence/settings_store.h"
 #include "persistence/trade_database.h"
@@ -99,27 +100,6 @@ TEST_F(ChartTradesTest, StoredTradesOfTheItemInTheKeptCandlesAreMarkedOnce) {
   EXPECT_EQ(history.trades().size(), 3u);
 }
 
-// The newest trade ticks of NQZ20, one a second from 09:00 for six hours, from a seeded walk
-// whose drift turns every 40 minutes.
-std::string SwingingTicks() {
-  std::string text;
-  std::int64_t start = 0;
-  CivilSecondsOf("20201201090000", start);
-  std::uint64_t state = 12345;
-  std::int64_t ticks = 48000;
-  for (std::int64_t s = 0; s < 6 * 3600; ++s) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    const int draw = static_cast<int>((state >> 33) % 100);
-    const int drift = (s / 2400) % 2 == 0 ? 8 : -8;
-    ticks += draw < 46 + drift ? 1 : (draw < 92 ? -1 : 0);
-    char line[64];
-    std::snprintf(line, sizeof line, ",%lld.%02lld\n", static_cast<long long>(ticks * 25 / 100),
-                  static_cast<long long>(ticks * 25 % 100));
-    text += CivilText(start + s) + line;
-  }
-  return text;
-}
-
 TEST(ChartReplayTest, TheTradesOfAReplayedDayAreOnTheChart) {
   const std::filesystem::path root = std::filesystem::temp_directory_path() /
                                      ("trevik_chart_replay_" + std::to_string(::getpid()));
@@ -128,7 +108,7 @@ TEST(ChartReplayTest, TheTradesOfAReplayedDayAreOnTheChart) {
   {
     std::FILE* out = std::fopen((root / "ticks.csv").c_str(), "wb");
     ASSERT_NE(out, nullptr);
-    const std::string text = SwingingTicks();
+    const std::string text = testing_support::SwingingTickText(6);
     std::fwrite(text.data(), 1, text.size(), out);
     std::fclose(out);
     CTradeDataBase database(root / "home", root / "key");

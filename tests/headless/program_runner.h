@@ -68,7 +68,9 @@ inline ProgramRun RunProgram(const std::string& program, const std::string& argu
 
 // The number after `"key": ` in a flat JSON text; NaN-free tests compare it exactly.
 inline bool JsonNumber(const std::string& json, std::string_view key, double& value) {
-  const std::string marker = "\"" + std::string(key) + "\": ";
+  // Built by appending: gcc 12 at -O3 warns falsely about operator+ on short texts.
+  std::string marker(1, '"');
+  marker.append(key).append("\": ");
   const std::size_t at = json.find(marker);
   if (at == std::string::npos) {
     return false;

@@ -29,6 +29,11 @@ int main(int argc, char** argv) {
     std::printf("%s\n", trevik::HeadlessUsage());
     return trevik::kExitNormal;
   }
+  if (options.realtime) {
+    // A paper-trading run is watched as it goes (often through a pipe): every run-log line is
+    // passed on at once. In simulated time whole blocks are written, which is faster.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  }
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
   return trevik::RunHeadless(options);

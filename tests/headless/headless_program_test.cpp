@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <filesystem>
 #include <string>
@@ -196,6 +200,63 @@ TEST_F(HeadlessProgramTest, TheFastPathGivesTheSameRunAsTheFullRecompute) {
     EXPECT_STREQ(fast_trades[i].out_time, full_trades[i].out_time);
     EXPECT_EQ(fast_trades[i].profit, full_trades[i].profit);
   }
+}
+
+// A paper-trading run at the wall clock's pace is stopped by SIGTERM while a contract is held:
+// the lines come out as they are written, the program ends normally, and the open set is in
+// the store for the next start.
+TEST_F(HeadlessProgramTest, ASignalEndsARealTimeRunWithTheOpenSetSaved) {
+  // The generated market starts at 08:00:00; the operator buys at 08:00:05.
+  const auto actions = Write("actions.txt", "20201201080005,buy\n");
+  const std::string home = home_.string();
+  const std::string actions_file = actions.string();
+  const std::string config = (root_ / "config").string();
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::execl(TREVIK_HEADLESS_PROGRAM, TREVIK_HEADLESS_PROGRAM, "--home", home.c_str(), "--realtime",
+            "--duration", "120", "--set", "in_order_type=0", "--set", "in_order_type2=0",
+            "--actions", actions_file.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  std::FILE* from_child = ::fdopen(pipe_ends[0], "r");
+  ASSERT_NE(from_child, nullptr);
+  std::string output;
+  char line[4096];
+  bool signalled = false;
+  while (std::fgets(line, sizeof line, from_child) != nullptr) {
+    output += line;
+    if (!signalled && output.find("포지션 진입체결") != std::string::npos) {
+      ::kill(child, SIGTERM);  // the fill was seen while the run still goes on
+      signalled = true;
+    }
+  }
+  std::fclose(from_child);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(signalled) << output;
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  const std::size_t summary = output.find("--- 요약: 시각 ");
+  ASSERT_NE(summary, std::string::npos) << output;
+  // Ended by the signal soon after the fill at 08:00:05, long before the 120 s were up: the
+  // fill line was passed on as it was written.
+  EXPECT_LT(output.substr(summary + std::string("--- 요약: 시각 ").size(), 14), "20201201080100")
+      << output;
+  EXPECT_NE(output.find("포지션 +1, 증권사 포지션 +1"), std::string::npos) << output;
+
+  CTradeDataBase database(home_, root_ / "config" / "trevik" / "key");
+  ASSERT_EQ(database.OpenAccount(kSimDemoAccount), 1);
+  StoredBook book;
+  EXPECT_EQ(database.LoadSets(book), 1) << "one contract held in the stored sets";
+  EXPECT_EQ(book.open_count, 1);
 }
 
 struct RefusalCase {

@@ -40,23 +40,4 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
   return true;
 }
 
-bool ReadWholeFileText(const std::filesystem::path& file, std::string& contents) {
-  contents.clear();
-  std::FILE* stream = std::fopen(file.c_str(), "rb");
-  if (stream == nullptr) {
-    return false;
-  }
-  char block[16384];
-  for (;;) {
-    const std::size_t got = std::fread(block, 1, sizeof block, stream);
-    contents.append(block, got);
-    if (got < sizeof block) {
-      break;
-    }
-  }
-  const bool failed = std::ferror(stream) != 0;
-  std::fclose(stream);
-  return !failed;
-}
-
 }  // namespace trevik

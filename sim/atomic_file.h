@@ -12,7 +12,4 @@ namespace trevik {
 // Creates the folder when missing. False when anything fails (the old file is left).
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents, bool sync);
 
-// The whole file; false when it cannot be read.
-bool ReadWholeFileText(const std::filesystem::path& file, std::string& contents);
-
 }  // namespace trevik

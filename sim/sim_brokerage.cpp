@@ -11,6 +11,7 @@
 
 #include "base/leading_number.h"
 #include "base/text_encoding.h"
+#include "base/whole_file.h"
 #include "sim/atomic_file.h"
 #include "sim/civil_time.h"
 #include "sim/item_master_writer.h"
@@ -1361,7 +1362,7 @@ bool SimBrokerage::LoadState(std::string& error) {
   }
   std::string text;
   SimStateRecord record;
-  if (!ReadWholeFileText(file, text) || !ParseSimState(text, record)) {
+  if (!ReadWholeFile(file, text) || !ParseSimState(text, record)) {
     error = "the brokerage state " + file.string() + " cannot be read";
     return false;
   }

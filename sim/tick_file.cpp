@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "base/text_lines.h"
+#include "base/whole_file.h"
 #include "sim/civil_time.h"
 #include "sim/products.h"
 
@@ -47,14 +49,8 @@ bool ParseTickText(std::string_view text, double tick_size, std::vector<SimTick>
   std::size_t line_number = 0;
   bool first_content = true;
   while (!text.empty()) {
-    const std::size_t newline = text.find('\n');
-    std::string_view line = text.substr(0, newline);
-    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    const std::string_view line = TrimBlanks(TakeLine(text));
     ++line_number;
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    line = TrimBlanks(line);
     if (line.empty()) {
       continue;
     }
@@ -128,23 +124,8 @@ bool ParseTickText(std::string_view text, double tick_size, std::vector<SimTick>
 
 bool ReadTickFile(const std::filesystem::path& file, double tick_size, std::vector<SimTick>& ticks,
                   std::string& error) {
-  std::FILE* stream = std::fopen(file.c_str(), "rb");
-  if (stream == nullptr) {
-    error = "cannot open the tick file " + file.string();
-    return false;
-  }
   std::string contents;
-  char block[65536];
-  for (;;) {
-    const std::size_t got = std::fread(block, 1, sizeof block, stream);
-    contents.append(block, got);
-    if (got < sizeof block) {
-      break;
-    }
-  }
-  const bool failed = std::ferror(stream) != 0;
-  std::fclose(stream);
-  if (failed) {
+  if (!ReadWholeFile(file, contents)) {
     error = "cannot read the tick file " + file.string();
     return false;
   }

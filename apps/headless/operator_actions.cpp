@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/text_lines.h"
+#include "base/whole_file.h"
 #include "engine/trading_engine.h"
 #include "sim/civil_time.h"
 
@@ -49,11 +51,8 @@ bool ParseOperatorActions(std::string_view text, std::vector<OperatorAction>& ac
   actions.clear();
   int line_number = 0;
   while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::string_view raw = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    const std::string_view line = Trim(TakeLine(text));
     ++line_number;
-    const std::string_view line = Trim(raw);
     if (line.empty() || line.front() == '#') {
       continue;
     }
@@ -88,23 +87,8 @@ bool ParseOperatorActions(std::string_view text, std::vector<OperatorAction>& ac
 
 bool ReadOperatorActions(const std::filesystem::path& file, std::vector<OperatorAction>& actions,
                          std::string& error) {
-  std::FILE* stream = std::fopen(file.c_str(), "rb");
-  if (stream == nullptr) {
-    error = "cannot read the action file " + file.string();
-    return false;
-  }
   std::string text;
-  char block[16384];
-  for (;;) {
-    const std::size_t got = std::fread(block, 1, sizeof block, stream);
-    text.append(block, got);
-    if (got < sizeof block) {
-      break;
-    }
-  }
-  const bool failed = std::ferror(stream) != 0;
-  std::fclose(stream);
-  if (failed) {
+  if (!ReadWholeFile(file, text)) {
     error = "cannot read the action file " + file.string();
     return false;
   }

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "base/text_lines.h"
+
 namespace trevik {
 namespace {
 
@@ -48,17 +50,9 @@ std::string RemoteFolderOf(std::string_view path) {
 
 void AddMachineListing(std::string_view folder, std::string_view listing, RemoteListing& entries) {
   const std::string prefix = folder == "/" ? std::string() : std::string(folder);
-  std::size_t position = 0;
-  while (position < listing.size()) {
-    std::size_t end = listing.find('\n', position);
-    if (end == std::string_view::npos) {
-      end = listing.size();
-    }
-    std::string_view line = listing.substr(position, end - position);
-    position = end + 1;
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
+  std::string_view rest = listing;
+  while (!rest.empty()) {
+    const std::string_view line = TakeLine(rest);
     const std::size_t blank = line.find(' ');
     if (blank == std::string_view::npos) {
       continue;

@@ -6,6 +6,7 @@
 #include "base/launcher_handoff.h"
 #include "base/release_signature.h"
 #include "base/start_program.h"
+#include "base/text_lines.h"
 #include "base/version_marker.h"
 #include "launcher/core/atomic_write.h"
 #include "launcher/core/launcher_messages.h"
@@ -32,17 +33,9 @@ bool ParseReleaseList(std::string_view text, UpdateInfo& info) {
   int program_lines = 0;
   int sequence_lines = 0;
   bool sequence_valid = false;
-  std::size_t position = 0;
-  while (position < text.size()) {
-    std::size_t end = text.find('\n', position);
-    if (end == std::string_view::npos) {
-      end = text.size();
-    }
-    std::string_view line = text.substr(position, end - position);
-    position = end + 1;
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::string_view line = TakeLine(rest);
     const std::size_t blank = line.find(' ');
     if (blank == std::string_view::npos) {
       continue;

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/whole_file.h"
+
 namespace trevik::testing_support {
 
 struct ProgramRun {
@@ -21,16 +23,7 @@ struct ProgramRun {
 
 inline std::string ReadWholeFile(const std::filesystem::path& file) {
   std::string text;
-  std::FILE* stream = std::fopen(file.c_str(), "rb");
-  if (stream == nullptr) {
-    return text;
-  }
-  char block[16384];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, stream)) > 0) {
-    text.append(block, got);
-  }
-  std::fclose(stream);
+  ::trevik::ReadWholeFile(file, text);
   return text;
 }
 

@@ -379,23 +379,27 @@ void SimBrokerage::AdvanceLocked(std::int64_t civil_seconds) {
   if (civil_seconds < now_) {
     return;
   }
-  // Trades of all active items in time order (an earlier item first on equal times).
+  ConsumeTradesBefore(civil_seconds + 1, items_.size());
+  now_ = civil_seconds;
+  AfterClockMoved();
+}
+
+void SimBrokerage::ConsumeTradesBefore(std::int64_t limit, std::size_t skip) {
+  // In time order across the active items, an earlier item first on equal times.
   for (;;) {
     std::size_t next = items_.size();
     for (std::size_t i = 0; i < items_.size(); ++i) {
-      if (items_[i].active && Peek(i) && items_[i].peek.time <= civil_seconds &&
+      if (i != skip && items_[i].active && Peek(i) && items_[i].peek.time < limit &&
           (next == items_.size() || items_[i].peek.time < items_[next].peek.time)) {
         next = i;
       }
     }
     if (next == items_.size()) {
-      break;
+      return;
     }
     now_ = std::max(now_, items_[next].peek.time);
     Consume(next, true);
   }
-  now_ = civil_seconds;
-  AfterClockMoved();
 }
 
 void SimBrokerage::AdvanceTo(std::int64_t civil_seconds) {
@@ -418,21 +422,7 @@ bool SimBrokerage::NextTick() {
     return false;
   }
   const std::int64_t time = std::max(now_, items_[main_item_].peek.time);
-  // Other items' trades before this one first.
-  for (;;) {
-    std::size_t next = items_.size();
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      if (i != main_item_ && items_[i].active && Peek(i) && items_[i].peek.time < time &&
-          (next == items_.size() || items_[i].peek.time < items_[next].peek.time)) {
-        next = i;
-      }
-    }
-    if (next == items_.size()) {
-      break;
-    }
-    now_ = std::max(now_, items_[next].peek.time);
-    Consume(next, true);
-  }
+  ConsumeTradesBefore(time, main_item_);  // other items' trades before this one first
   now_ = time;
   Consume(main_item_, true);
   AfterClockMoved();

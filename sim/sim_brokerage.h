@@ -154,6 +154,8 @@ class SimBrokerage final : public BrokerControl {
   bool Peek(std::size_t item);
   void Consume(std::size_t item, bool live);
   void AdvanceLocked(std::int64_t civil_seconds);
+  // Consumes the live trades of the active items (but item `skip`) earlier than `limit`.
+  void ConsumeTradesBefore(std::int64_t limit, std::size_t skip);
   void AfterClockMoved();
   void MatchOrders(std::size_t item);
   void Fill(SimOrder& order, std::int32_t quantity, std::int32_t price_ticks);

@@ -86,6 +86,10 @@ bool ParseReportArguments(std::span<const std::string_view> args, ReportOptions&
       options.help = true;
       return true;
     }
+    if (arg == "--html") {
+      options.html = true;
+      continue;
+    }
     const bool known = name == "--home" || name == "--account" || name == "--day" ||
                        name == "--from" || name == "--to" || name == "--out";
     if (!known) {

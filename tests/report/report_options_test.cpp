@@ -36,6 +36,7 @@ TEST(ReportOptions, ArgumentsGiveTheRangeOrAClearError) {
       {{"--from", "20261201", "--to=20261215", "--out", "r"}, true, "20261201", "20261215", ""},
       {{"--from", "20261201", "--out", "r"}, true, "20261201", "99999999", ""},
       {{"--to", "20261201", "--out", "r"}, true, "00000000", "20261201", ""},
+      {{"--html", "--out", "r"}, true, "00000000", "99999999", ""},
       {{"--day", "20261216"}, false, "", "", "--out DIR is required"},
       {{"--out", "r", "--day", "20261232"}, false, "", "", "--day needs a date as YYYYMMDD"},
       {{"--out", "r", "--from", "2026-12-01"}, false, "", "", "--from needs a date"},
@@ -53,6 +54,7 @@ TEST(ReportOptions, ArgumentsGiveTheRangeOrAClearError) {
       {{"--out", "r", "--home="}, false, "", "", "--home needs a value"},
       {{"--out", "r", "--days", "3"}, false, "", "", "unknown argument \"--days\""},
       {{"report", "--out", "r"}, false, "", "", "unknown argument \"report\""},
+      {{"--out", "r", "--html=1"}, false, "", "", "unknown argument \"--html=1\""},
   };
   for (const auto& c : cases) {
     ReportOptions options;
@@ -64,6 +66,7 @@ TEST(ReportOptions, ArgumentsGiveTheRangeOrAClearError) {
       EXPECT_EQ(options.first_day, c.first_day) << joined;
       EXPECT_EQ(options.last_day, c.last_day) << joined;
       EXPECT_EQ(options.out, "r") << joined;
+      EXPECT_EQ(options.html, c.args.front() == "--html") << joined;
     } else {
       EXPECT_NE(error.find(c.error_part), std::string::npos) << joined << ": " << error;
     }

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "apps/report/equity_picture.h"
+#include "apps/report/report_page.h"
 #include "apps/report/report_run.h"
+#include "page_screenshot.h"
 #include "persistence/store_fixture.h"
 #include "persistence/trade_database.h"
 
@@ -323,6 +325,49 @@ TEST_F(ReportStoreTest, ProgramWritesTheReportAndRefusesBadArguments) {
   EXPECT_EQ(json.at("realized_profit"), "260");
   EXPECT_TRUE(fs::is_regular_file(Out() / kEquityPngFile));
   EXPECT_TRUE(fs::is_regular_file(Out() / kEquitySvgFile));
+}
+
+// The page as trevik-report --html writes it, rendered in headless Chromium: every section is
+// in the file, the browser draws it, and the picture shows profit (red) and loss (blue).
+TEST_F(ReportStoreTest, ThePageRendersInChromiumWithEverySection) {
+  const std::string command = "'" + std::string(TREVIK_REPORT_PROGRAM) + "' --html --home '" +
+                              Home().string() + "' --out '" + Out().string() + "' >/dev/null";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command;
+  const fs::path page = Out() / kReportHtmlFile;
+  const std::string html = ReadText(page);
+  for (std::string_view id : kReportPageSections) {
+    EXPECT_NE(html.find("<section id=\"" + std::string(id) + "\">"), std::string::npos) << id;
+  }
+  EXPECT_NE(html.find("<g id=\"" + std::string(kDrawdownPaneId) + "\">"), std::string::npos);
+
+  const std::string chromium = testing_support::FindChromium();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it); the page "
+                    "was checked as text only";
+  }
+  const fs::path png = temp_.path() / "page.png";
+  const testing_support::PageShot shot =
+      testing_support::ShootPage(chromium, page, png, 1200, 2000, temp_.path() / "browser");
+  ASSERT_TRUE(shot.ok) << shot.log << "\n" << ReadText(temp_.path() / "browser" / "chromium.log");
+  QImage picture(QString::fromStdString(png.string()));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.size(), QSize(1200, 2000));
+  int red = 0;
+  int blue = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor color = picture.pixelColor(x, y);
+      red += color.red() > 180 && color.green() < 80 && color.blue() < 80 ? 1 : 0;
+      blue += color.blue() > 160 && color.red() < 80 && color.green() < 100 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(red, 500);  // win markers, the histogram's winning bars, profits in the tables
+  EXPECT_GT(blue, 500);
+  std::error_code ignored;
+  fs::create_directories(TREVIK_SCREENSHOT_DIR, ignored);
+  fs::copy_file(png, fs::path(TREVIK_SCREENSHOT_DIR) / "report_page.png",
+                fs::copy_options::overwrite_existing, ignored);
 }
 
 }  // namespace

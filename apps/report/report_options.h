@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/program_help.h"
+
 namespace trevik {
 
-inline constexpr std::string_view kReportUsage =
-    "usage: trevik-report [--home DIR] [--account NUMBER] [--day YYYYMMDD | --from YYYYMMDD "
-    "--to YYYYMMDD] [--html] --out DIR";
+// The command line as data: the --help text, the usage line of an error and the manual page
+// are written from it.
+const ProgramHelp& ReportHelp();
 
 struct ReportOptions {
   std::string home;     // empty: the default home folder

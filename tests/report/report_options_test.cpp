@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,27 @@ TEST(ReportOptions, HomeAccountAndHelp) {
   const std::vector<std::string_view> help = {"--help"};
   ASSERT_TRUE(ParseReportArguments(help, options, error));
   EXPECT_TRUE(options.help);
+}
+
+TEST(ReportOptions, EveryOptionOfTheHelpTableIsKnownToTheParser) {
+  const std::map<std::string, std::string_view> samples = {
+      {"DIR", "/tmp/r"}, {"NUMBER", "5550-01"}, {"YYYYMMDD", "20261216"}};
+  const ProgramHelp& help = ReportHelp();
+  ASSERT_GE(help.options.size(), 8u);
+  for (const OptionHelp& option : help.options) {
+    const std::string form(option.form);
+    const std::size_t space = form.find(' ');
+    const std::string name = form.substr(0, space);
+    std::vector<std::string_view> args = {name};
+    if (space != std::string::npos) {
+      ASSERT_EQ(samples.count(form.substr(space + 1)), 1u) << form;
+      args.push_back(samples.at(form.substr(space + 1)));
+    }
+    ReportOptions options;
+    std::string error;
+    ParseReportArguments(args, options, error);
+    EXPECT_EQ(error.find("unknown"), std::string::npos) << form << ": " << error;
+  }
 }
 
 }  // namespace

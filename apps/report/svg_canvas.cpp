@@ -1,15 +1,13 @@
 #include "apps/report/svg_canvas.h"
 
-#include <cstdio>
+#include "base/formatting.h"
 
 namespace trevik {
 
 namespace {
 
 std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
+  return FormatDecimals(value, 1);
 }
 
 const char* AnchorName(SvgCanvas::Anchor anchor) {

@@ -79,6 +79,24 @@ std::map<std::string, std::string> JsonValues(const std::string& json) {
   return values;
 }
 
+// Pixels in the red of a profit and the blue of a loss.
+struct MarkColours {
+  int profit_red = 0;
+  int loss_blue = 0;
+};
+
+MarkColours CountMarkColours(const QImage& image) {
+  MarkColours counts;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor color = image.pixelColor(x, y);
+      counts.profit_red += color.red() > 180 && color.green() < 80 && color.blue() < 80 ? 1 : 0;
+      counts.loss_blue += color.blue() > 160 && color.red() < 80 && color.green() < 100 ? 1 : 0;
+    }
+  }
+  return counts;
+}
+
 struct LoggedSet {
   const char* in_time;
   const char* out_time;
@@ -217,17 +235,9 @@ TEST_F(ReportStoreTest, PicturesHaveTheExpectedSizeAndShowTheMarkers) {
   QImage png(QString::fromStdString((Out() / kEquityPngFile).string()));
   ASSERT_FALSE(png.isNull());
   EXPECT_EQ(png.size(), kEquityPictureSize);
-  int win_marked = 0;
-  int loss_marked = 0;
-  for (int y = 0; y < png.height(); ++y) {
-    for (int x = 0; x < png.width(); ++x) {
-      const QColor color = png.pixelColor(x, y);
-      win_marked += color.red() > 180 && color.green() < 80 && color.blue() < 80 ? 1 : 0;
-      loss_marked += color.blue() > 160 && color.red() < 80 && color.green() < 100 ? 1 : 0;
-    }
-  }
-  EXPECT_GT(win_marked, 3 * 40);  // three winning sets, a filled triangle each
-  EXPECT_GT(loss_marked, 2 * 40);
+  const MarkColours marked = CountMarkColours(png);
+  EXPECT_GT(marked.profit_red, 3 * 40);  // three winning sets, a filled triangle each
+  EXPECT_GT(marked.loss_blue, 2 * 40);
   QSvgRenderer svg(QString::fromStdString((Out() / kEquitySvgFile).string()));
   ASSERT_TRUE(svg.isValid());
   EXPECT_EQ(svg.viewBox(), QRect(QPoint(0, 0), kEquityPictureSize));
@@ -353,17 +363,11 @@ TEST_F(ReportStoreTest, ThePageRendersInChromiumWithEverySection) {
   QImage picture(QString::fromStdString(png.string()));
   ASSERT_FALSE(picture.isNull());
   EXPECT_EQ(picture.size(), QSize(1200, 2000));
-  int red = 0;
-  int blue = 0;
-  for (int y = 0; y < picture.height(); ++y) {
-    for (int x = 0; x < picture.width(); ++x) {
-      const QColor color = picture.pixelColor(x, y);
-      red += color.red() > 180 && color.green() < 80 && color.blue() < 80 ? 1 : 0;
-      blue += color.blue() > 160 && color.red() < 80 && color.green() < 100 ? 1 : 0;
-    }
-  }
-  EXPECT_GT(red, 500);  // win markers, the histogram's winning bars, profits in the tables
-  EXPECT_GT(blue, 500);
+  const MarkColours marked = CountMarkColours(picture);
+  // Win markers, the histogram's winning bars and the profits in the tables; the same for
+  // losses.
+  EXPECT_GT(marked.profit_red, 500);
+  EXPECT_GT(marked.loss_blue, 500);
   std::error_code ignored;
   fs::create_directories(TREVIK_SCREENSHOT_DIR, ignored);
   fs::copy_file(png, fs::path(TREVIK_SCREENSHOT_DIR) / "report_page.png",

@@ -202,7 +202,12 @@ TEST_F(ReportStoreTest, StoredSetsGiveTheFiguresWorkedOutByHand) {
                      "300.06,435\n"),
             std::string::npos)
       << csv;
-  EXPECT_NE(ReadText(Out() / kSummaryTextFile).find("max drawdown     $380.00"), std::string::npos);
+  // Money in the summary is written as in the pictures and the page.
+  const std::string summary = ReadText(Out() / kSummaryTextFile);
+  for (const char* line : {"realized profit  $435.00\n", "net profit       $390.18\n",
+                           "largest loss     \u2212$340.00\n", "max drawdown     $380.00\n"}) {
+    EXPECT_NE(summary.find(line), std::string::npos) << line << summary;
+  }
 }
 
 TEST_F(ReportStoreTest, DayAndRangeSelectSetsByTheirExitDay) {

@@ -20,12 +20,14 @@ class RecordingView : public UpdateView {
   void PumpEvents() override { ++pumps_; }
   void ShowMessage(const std::string& text) override { messages_.push_back(text); }
   void ShowUpToDate(const std::string& program_path) override { up_to_date_ = program_path; }
+  bool CancelRequested() override { return cancel_; }
 
   std::function<void(std::size_t block)> on_progress;
   std::vector<DownloadProgress> progress_;
   std::vector<std::string> messages_;
   std::string up_to_date_;
   int pumps_ = 0;
+  bool cancel_ = false;  // the operator closed the window
 };
 
 }  // namespace trevik::testing_support

@@ -63,7 +63,7 @@ TEST_F(FtpDownloaderTest, ZeroByteFileGivesOneAllZeroProgress) {
   EXPECT_EQ(p.total + p.received, 0u);
   EXPECT_EQ(p.percent + p.speed + p.hours + p.minutes + p.seconds, 0);
   EXPECT_EQ(ProgressText(p), "속도 : 0KB/초 남은시간 : 0초 0/0 KB");
-  EXPECT_EQ(view_.pumps_, 1);
+  EXPECT_EQ(view_.progress_pumps_, 1);
 }
 
 TEST_F(FtpDownloaderTest, ProgressAfterEveryBlockAndAfterTheLastRead) {
@@ -86,7 +86,7 @@ TEST_F(FtpDownloaderTest, ProgressAfterEveryBlockAndAfterTheLastRead) {
   EXPECT_EQ(view_.progress_[0].seconds, 1);
   EXPECT_EQ(view_.progress_[0].percent, 49);
   EXPECT_EQ(view_.progress_[3].percent, 100);
-  EXPECT_EQ(view_.pumps_, 4);
+  EXPECT_EQ(view_.progress_pumps_, 4) << "events are handled after every progress report";
   EXPECT_EQ(LeftoverParts(), 0u);
   struct stat status {};
   ASSERT_EQ(stat(target.c_str(), &status), 0);

@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include "apps/report/report_files.h"
+#include "apps/sweep/captured_run.h"
 #include "apps/sweep/run_execution.h"
-#include "base/start_program.h"
 #include "base/whole_file.h"
 
 namespace trevik {
@@ -35,7 +37,47 @@ std::vector<std::size_t> UnfinishedTasks(const fs::path& out, std::size_t count)
   return tasks;
 }
 
+// Polls squeue until the job has left the queue. False when squeue keeps failing.
+bool WaitForJob(const std::string& job, std::string& error) {
+  constexpr int kMostFailedPolls = 60;
+  int failed_polls = 0;
+  while (true) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::string output;
+    const int exit_code =
+        RunCaptured("squeue", {"--noheader", "--jobs=" + job, "--format=%i"}, true, output);
+    if (exit_code == 0) {
+      failed_polls = 0;
+      if (output.find_first_not_of(" \n") == std::string::npos) {
+        return true;
+      }
+      continue;
+    }
+    // A job the controller has forgotten is over.
+    if (output.find("Invalid job id") != std::string::npos) {
+      return true;
+    }
+    if (++failed_polls >= kMostFailedPolls) {
+      error = "squeue keeps failing while waiting for job " + job + ": " + output;
+      return false;
+    }
+  }
+}
+
 }  // namespace
+
+std::string JobIdOf(const std::string& sbatch_output) {
+  std::string_view text = sbatch_output;
+  const std::size_t end = text.find_first_of(";\n");
+  text = text.substr(0, end);
+  while (!text.empty() && text.back() == ' ') {
+    text.remove_suffix(1);
+  }
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return "";
+  }
+  return std::string(text);
+}
 
 std::string ArraySpec(const std::vector<std::size_t>& tasks) {
   if (tasks.empty()) {
@@ -79,7 +121,6 @@ std::vector<std::string> SbatchArguments(const SlurmSettings& settings,
                                          const fs::path& out) {
   std::vector<std::string> arguments = {
       "--parsable",
-      "--wait",
       "--job-name=trevik-sweep",
       "--array=" + ArraySpec(tasks),
       "--chdir=" + out.string(),
@@ -117,16 +158,18 @@ bool RunOnSlurm(const SweepPlan& plan, const SlurmSettings& settings,
                  attempt == 1 ? "submitting" : "resubmitting the unfinished", tasks.size(),
                  plan.runs_per_task, ArraySpec(tasks).c_str());
     std::fflush(screen);
-    int exit_code = 0;
-    const int start_failure =
-        StartProgram("sbatch", true, exit_code, SbatchArguments(settings, tasks, out), "");
-    if (start_failure != 0) {
-      error =
-          "cannot run sbatch (is Slurm installed?): " + std::string(std::strerror(start_failure));
-      return false;
-    }
-    if (exit_code != 0) {
-      std::fprintf(screen, "sbatch ended with exit %d\n", exit_code);
+    std::string output;
+    const int exit_code =
+        RunCaptured("sbatch", SbatchArguments(settings, tasks, out), true, output);
+    const std::string job = JobIdOf(output);
+    if (exit_code != 0 || job.empty()) {
+      std::fprintf(screen, "sbatch failed (exit %d): %s\n", exit_code, output.c_str());
+    } else {
+      std::fprintf(screen, "job array %s submitted; waiting for it\n", job.c_str());
+      std::fflush(screen);
+      if (!WaitForJob(job, error)) {
+        return false;
+      }
     }
     tasks = UnfinishedTasks(out, count);
   }

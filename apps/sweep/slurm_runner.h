@@ -2,7 +2,7 @@
 
 // Running a sweep's plan on a Slurm cluster: one job array, one task per chunk of runs, each
 // task running `trevik-sweep --run-task FOLDER INDEX` on a node. The output folder must be
-// shared by the nodes. The sweep waits for the array (sbatch --wait), submits the tasks that
+// shared by the nodes. The sweep waits for the array (polling squeue), submits the tasks that
 // left no finished mark once more, and then reads the runs' results as after a local sweep.
 
 #include <cstdio>
@@ -21,6 +21,9 @@ struct SlurmSettings {
   std::string time_limit;
   std::string memory;
 };
+
+// The job id of `sbatch --parsable` output ("12" or "12;cluster"); "" when there is none.
+std::string JobIdOf(const std::string& sbatch_output);
 
 // "0-11" for a run of indices, else "1,4,7".
 std::string ArraySpec(const std::vector<std::size_t>& tasks);

@@ -1,11 +1,7 @@
 #include "apps/sweep/sweep_run.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -13,6 +9,7 @@
 #include <thread>
 
 #include "apps/report/report_files.h"
+#include "apps/sweep/captured_run.h"
 #include "apps/sweep/day_files.h"
 #include "apps/sweep/heat_map.h"
 #include "apps/sweep/index_page.h"
@@ -23,8 +20,6 @@
 #include "base/home_folder.h"
 #include "base/start_program.h"
 #include "base/version_marker.h"
-
-extern char** environ;
 
 namespace trevik {
 
@@ -68,34 +63,10 @@ std::string FindProgram(const std::string& given, const std::string& self, const
   return "";
 }
 
-// What a program prints for --help (standard output and error), read through a pipe.
+// What a program prints for --help (standard output and error).
 std::string HelpText(const std::string& program) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) {
-    return "";
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--help"), nullptr};
-  pid_t pid = 0;
-  const int failure = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(ends[1]);
   std::string text;
-  if (failure == 0) {
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-      text.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  ::close(ends[0]);
+  RunCaptured(program, {"--help"}, true, text);
   return text;
 }
 

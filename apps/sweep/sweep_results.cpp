@@ -64,7 +64,9 @@ std::string MetricText(const ReportFigures& figures, RankMetric metric) {
     return figures.has_profit_factor ? NumberText(figures.profit_factor, 4)
                                      : std::string(figures.gross_profit > 0 ? "no loss" : "-");
   }
-  return NumberText(MetricValue(figures, metric), 2);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", MetricValue(figures, metric));
+  return text;
 }
 
 std::string FiguresLine(const ReportFigures& f) {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +14,7 @@
 
 #include "apps/report/report_files.h"
 #include "apps/report/trade_reader.h"
+#include "apps/sweep/whole_number.h"
 #include "base/text_lines.h"
 #include "base/whole_file.h"
 
@@ -167,9 +167,7 @@ DayRun ReadRunResult(const PlannedRun& run) {
   std::string_view rest = text;
   const std::string_view first = TakeLine(rest);
   const std::string_view code = first.substr(5);
-  const auto [stop, failure] =
-      std::from_chars(code.data(), code.data() + code.size(), day.exit_code);
-  if (failure != std::errc() || stop != code.data() + code.size()) {
+  if (!ReadWholeNumber(code, day.exit_code)) {
     day.exit_code = -1;
     day.failure = "an unreadable result";
     return day;

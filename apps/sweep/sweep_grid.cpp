@@ -1,21 +1,15 @@
 #include "apps/sweep/sweep_grid.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <set>
 
+#include "apps/sweep/whole_number.h"
 #include "persistence/settings_ranges.h"
 
 namespace trevik {
 
 namespace {
-
-bool ReadInteger(std::string_view text, std::int64_t& value) {
-  const char* end = text.data() + text.size();
-  const auto [stop, failure] = std::from_chars(text.data(), end, value);
-  return !text.empty() && failure == std::errc() && stop == end;
-}
 
 bool SplitAssignment(std::string_view text, std::string_view& key, std::string_view& value,
                      std::string& error) {
@@ -32,7 +26,7 @@ bool SplitAssignment(std::string_view text, std::string_view& key, std::string_v
 bool ReadAllowedValue(std::string_view key, std::string_view text, std::int32_t& value,
                       std::string& error) {
   std::int64_t wide = 0;
-  if (!ReadInteger(text, wide)) {
+  if (!ReadWholeNumber(text, wide)) {
     error = std::string(key) + " needs whole numbers, got '" + std::string(text) + "'";
     return false;
   }
@@ -55,9 +49,9 @@ bool ReadRange(std::string_view key, std::string_view text, std::vector<std::int
   std::int64_t start = 0;
   std::int64_t stop = 0;
   std::int64_t step = 0;
-  if (!ReadInteger(text.substr(0, first), start) ||
-      !ReadInteger(text.substr(first + 1, second - first - 1), stop) ||
-      !ReadInteger(text.substr(second + 1), step)) {
+  if (!ReadWholeNumber(text.substr(0, first), start) ||
+      !ReadWholeNumber(text.substr(first + 1, second - first - 1), stop) ||
+      !ReadWholeNumber(text.substr(second + 1), step)) {
     error =
         std::string(key) + ": a range needs three whole numbers, got '" + std::string(text) + "'";
     return false;

@@ -1,18 +1,13 @@
 #include "apps/sweep/sweep_options.h"
 
-#include <charconv>
+#include "apps/sweep/whole_number.h"
+
 #include <optional>
 #include <set>
 
 namespace trevik {
 
 namespace {
-
-bool ReadCount(std::string_view text, std::uint64_t& value) {
-  const char* end = text.data() + text.size();
-  const auto [stop, failure] = std::from_chars(text.data(), end, value);
-  return !text.empty() && failure == std::errc() && stop == end;
-}
 
 // A text handed on to another program as one argument: printable, no line breaks.
 bool IsPlainValue(std::string_view text) {
@@ -150,7 +145,7 @@ bool ParseSweepArguments(std::span<const std::string_view> args, SweepOptions& o
       options.sim.emplace_back(value);
     } else if (name == "--random" || name == "--seed" || name == "--jobs" ||
                name == "--runs-per-task") {
-      if (!ReadCount(value, count) || (name != "--seed" && count == 0)) {
+      if (!ReadWholeNumber(value, count) || (name != "--seed" && count == 0)) {
         error = std::string(name) + " needs a whole number" +
                 (name == "--seed" ? std::string(" >= 0") : std::string(" >= 1")) + ", got '" +
                 std::string(value) + "'";
@@ -181,7 +176,7 @@ bool ParseSweepArguments(std::span<const std::string_view> args, SweepOptions& o
       }
     } else if (name == "--run-task") {
       // --run-task FOLDER INDEX: the folder, then the task's index.
-      if (i + 1 >= args.size() || !ReadCount(args[i + 1], count)) {
+      if (i + 1 >= args.size() || !ReadWholeNumber(args[i + 1], count)) {
         error = "--run-task needs a folder and a task index";
         return false;
       }

@@ -1,8 +1,8 @@
 #include "apps/sweep/sweep_plan.h"
 
-#include <charconv>
 #include <cstdio>
 
+#include "apps/sweep/whole_number.h"
 #include "base/text_lines.h"
 
 namespace trevik {
@@ -21,12 +21,6 @@ std::vector<std::string_view> Fields(std::string_view line) {
     }
     line.remove_prefix(tab + 1);
   }
-}
-
-bool ReadIndex(std::string_view text, std::size_t& value) {
-  const char* end = text.data() + text.size();
-  const auto [stop, failure] = std::from_chars(text.data(), end, value);
-  return !text.empty() && failure == std::errc() && stop == end;
 }
 
 }  // namespace
@@ -113,10 +107,10 @@ bool ParsePlanText(const std::string& text, SweepPlan& plan, std::string& error)
     } else if (fields[0] == "base_home" && fields.size() == 2) {
       plan.base_home = fields[1];
     } else if (fields[0] == "runs_per_task" && fields.size() == 2 &&
-               ReadIndex(fields[1], plan.runs_per_task) && plan.runs_per_task > 0) {
+               ReadWholeNumber(fields[1], plan.runs_per_task) && plan.runs_per_task > 0) {
     } else if (fields[0] == "run" && fields.size() >= 4) {
       PlannedRun run;
-      if (!ReadIndex(fields[1], run.combination) || !ReadIndex(fields[2], run.day) ||
+      if (!ReadWholeNumber(fields[1], run.combination) || !ReadWholeNumber(fields[2], run.day) ||
           fields[3].empty()) {
         error = "a malformed run line in the plan";
         return false;

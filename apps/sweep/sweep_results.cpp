@@ -1,11 +1,11 @@
 #include "apps/sweep/sweep_results.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <limits>
 
 #include "apps/report/report_files.h"
+#include "apps/sweep/whole_number.h"
 
 namespace trevik {
 
@@ -23,21 +23,7 @@ std::string Factor(const ReportFigures& f) {
   return f.has_profit_factor ? NumberText(f.profit_factor, 4) : std::string();
 }
 
-// A CSV field: quoted when it holds a separator, a quote or a line break.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    return text;
-  }
-  std::string quoted = "\"";
-  for (char c : text) {
-    quoted += c;
-    if (c == '"') {
-      quoted += '"';
-    }
-  }
-  return quoted + "\"";
-}
-
+// "20201202:exit 2 20201203:exit -1": digits, colons and blanks, never a CSV separator.
 std::string FailedDays(const std::vector<std::string>& days, const CombinationResult& result) {
   std::string text;
   for (std::size_t d = 0; d < result.days.size() && d < days.size(); ++d) {
@@ -200,9 +186,7 @@ bool ParseWalkForward(std::string_view text, std::size_t& train, std::size_t& te
                       std::string& error) {
   const std::size_t colon = text.find(':');
   const auto read = [](std::string_view part, std::size_t& value) {
-    const char* end = part.data() + part.size();
-    const auto [stop, failure] = std::from_chars(part.data(), end, value);
-    return !part.empty() && failure == std::errc() && stop == end && value >= 1;
+    return ReadWholeNumber(part, value) && value >= 1;
   };
   if (colon == std::string_view::npos || !read(text.substr(0, colon), train) ||
       !read(text.substr(colon + 1), test)) {
@@ -290,7 +274,7 @@ std::string ResultsCsv(const std::vector<GridAxis>& axes, const std::vector<std:
     }
     csv += "," + std::to_string(rank_of[i]) + "," +
            std::to_string(FailureCount(result, 0, result.days.size())) + "," +
-           CsvField(FailedDays(days, result));
+           FailedDays(days, result);
     const ReportFigures total = TotalFigures(result);
     for (const FigureColumn& column : FigureColumns()) {
       csv += "," + column.text(total);

@@ -221,6 +221,30 @@ TEST(SweepProgramTest, AFailedRunIsRecordedWithItsExitCodeAndLogAndTheSweepGoesO
   fs::remove_all(root);
 }
 
+TEST(SweepProgramTest, EachRunsHomeIsACopyOfTheBaseHome) {
+  const fs::path root = FreshFolder("sweep_base_home");
+  fs::create_directories(root / "base" / "DataBase");
+  WriteWholeFile(root / "base" / "DataBase" / "marker.txt", "from the base home\n");
+  // A day the headless program refuses at once: the homes are made before it runs.
+  WriteWholeFile(root / "bad.csv", "time,price\n20201203090000,12000.10\n");
+  const ProgramRun run = RunSweepProgram("--ticks '" + (root / "bad.csv").string() + "' --out '" +
+                                             (root / "out").string() + "' --home '" +
+                                             (root / "base").string() + "' --grid in_loss=4,8",
+                                         root);
+  EXPECT_EQ(run.exit_code, 3) << run.output << run.errors;
+  for (const char* combination : {"c0001", "c0002"}) {
+    EXPECT_EQ(ReadWholeFile(root / "out" / "runs" / combination / "20201203" / "home" / "DataBase" /
+                            "marker.txt"),
+              "from the base home\n")
+        << combination;
+  }
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(root / "base" / "DataBase"), fs::directory_iterator{}),
+      1)
+      << "the base home is only read";
+  fs::remove_all(root);
+}
+
 TEST(SweepProgramTest, BadSettingsAreRefusedBeforeAnyRun) {
   const fs::path root = FreshFolder("sweep_refused");
   testing_support::WriteTwoDayFiles(root / "days");

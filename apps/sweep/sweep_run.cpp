@@ -1,5 +1,6 @@
 #include "apps/sweep/sweep_run.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -68,6 +69,16 @@ std::string HelpText(const std::string& program) {
   std::string text;
   RunCaptured(program, {"--help"}, true, text);
   return text;
+}
+
+// The cores this process may run on (what nproc prints).
+unsigned UsableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cores));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string UtcText(std::chrono::system_clock::time_point when) {
@@ -151,6 +162,11 @@ int PrepareSweep(const SweepOptions& options, const std::string& self, SweepInpu
                                 : std::max<std::size_t>(1, (inputs.plan.runs.size() + 999) / 1000);
   if (!CreateFolderPath(inputs.out.string(), error)) {
     return refuse("cannot create the output folder: " + error);
+  }
+  // An earlier sweep's outputs in the same folder would be taken for this one's.
+  for (const char* name : {"results.csv", "results.sqlite", "ranking.txt", "heatmap.png",
+                           "walk_forward.txt", "index.html", "sweep.json", "sweep.log"}) {
+    fs::remove(inputs.out / name, failure);
   }
   return kSweepDone;
 }
@@ -239,8 +255,7 @@ int RunSweep(const SweepOptions& options, const std::vector<std::string>& comman
     std::fprintf(screen, "trevik-sweep: %s\n", error.c_str());
     return kSweepFailed;
   }
-  const unsigned jobs =
-      options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = options.jobs > 0 ? options.jobs : UsableCores();
   std::fprintf(
       screen, "%zu combination(s) x %zu day(s) = %zu runs, %s\n", inputs.combinations.size(),
       inputs.days.size(), inputs.plan.runs.size(),

@@ -1,5 +1,7 @@
 #include "apps/sweep/index_page.h"
 
+#include <cstdio>
+
 #include "apps/report/report_files.h"
 
 namespace trevik {
@@ -8,6 +10,23 @@ namespace {
 
 std::string Cell(const std::string& text) {
   return "<td>" + HtmlEscaped(text) + "</td>";
+}
+
+std::string Money(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+bool AnyLink(const IndexInputs& inputs) {
+  for (const std::vector<std::string>& links : inputs.report_links) {
+    for (const std::string& link : links) {
+      if (!link.empty()) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -57,10 +76,11 @@ std::string IndexPage(const std::vector<GridAxis>& axes,
   if (inputs.has_heat_map) {
     page += "<p><img src=\"heatmap.png\" alt=\"heat map\"></p>\n";
   }
+  const bool links = AnyLink(inputs);
   page +=
       "<table>\n<tr><th>rank</th><th>#</th><th>settings</th><th>trades</th><th>net profit</th>"
-      "<th>profit factor</th><th>max drawdown</th><th>profit per day</th><th>failures</th>"
-      "<th>reports</th></tr>\n";
+      "<th>profit factor</th><th>max drawdown</th><th>profit per day</th><th>failures</th>" +
+      std::string(links ? "<th>reports</th>" : "") + "</tr>\n";
   for (std::size_t place = 0; place < ranking.size(); ++place) {
     const std::size_t index = ranking[place];
     const CombinationResult& result = results[index];
@@ -69,24 +89,27 @@ std::string IndexPage(const std::vector<GridAxis>& axes,
     page +=
         "<tr>" + Cell(std::to_string(place + 1)) + Cell(std::to_string(index + 1)) +
         "<td class=\"left\">" + HtmlEscaped(CombinationLabel(axes, result.combination)) + "</td>" +
-        Cell(std::to_string(total.trades)) + Cell(NumberText(total.net_profit, 2)) +
+        Cell(std::to_string(total.trades)) + Cell(Money(total.net_profit)) +
         Cell(total.has_profit_factor ? NumberText(total.profit_factor, 4) : "-") +
-        Cell(NumberText(total.max_drawdown, 2)) + Cell(NumberText(total.profit_per_day, 2)) +
-        (failures > 0 ? "<td class=\"failed\">" + std::to_string(failures) + "</td>" : Cell("0")) +
-        "<td class=\"left\">";
-    bool any_link = false;
-    for (std::size_t d = 0; d < inputs.days.size(); ++d) {
-      const bool linked = index < inputs.report_links.size() &&
-                          d < inputs.report_links[index].size() &&
-                          !inputs.report_links[index][d].empty();
-      if (linked) {
-        page += std::string(any_link ? " " : "") + "<a href=\"" +
-                HtmlEscaped(inputs.report_links[index][d]) + "\">" + HtmlEscaped(inputs.days[d]) +
-                "</a>";
-        any_link = true;
+        Cell(Money(total.max_drawdown)) + Cell(Money(total.profit_per_day)) +
+        (failures > 0 ? "<td class=\"failed\">" + std::to_string(failures) + "</td>" : Cell("0"));
+    if (links) {
+      page += "<td class=\"left\">";
+      bool any_link = false;
+      for (std::size_t d = 0; d < inputs.days.size(); ++d) {
+        const bool linked = index < inputs.report_links.size() &&
+                            d < inputs.report_links[index].size() &&
+                            !inputs.report_links[index][d].empty();
+        if (linked) {
+          page += std::string(any_link ? " " : "") + "<a href=\"" +
+                  HtmlEscaped(inputs.report_links[index][d]) + "\">" + HtmlEscaped(inputs.days[d]) +
+                  "</a>";
+          any_link = true;
+        }
       }
+      page += "</td>";
     }
-    page += "</td></tr>\n";
+    page += "</tr>\n";
   }
   page += "</table>\n";
   if (!inputs.walk_forward.empty()) {

@@ -209,6 +209,13 @@ TEST_F(SweepResultsTest, TheIndexPageRanksLinksAndEscapes) {
   EXPECT_NE(page.find("<pre>walk &amp; forward</pre>"), std::string::npos);
   EXPECT_LT(page.find("in_loss=4 losscut_use=0"), page.find("in_loss=8 losscut_use=0"))
       << "the best first";
+  EXPECT_NE(page.find("<td>57.00</td>"), std::string::npos) << "money with cents";
+  EXPECT_NE(page.find("<th>reports</th>"), std::string::npos);
+  inputs.report_links.clear();
+  EXPECT_EQ(IndexPage(axes_, results_, {0, 1, 2, 3}, RankMetric::kNetProfit, inputs)
+                .find("<th>reports</th>"),
+            std::string::npos)
+      << "no column of links when no report page was written";
 }
 
 TEST(SweepProgressTest, BarLineAndTimeLeft) {

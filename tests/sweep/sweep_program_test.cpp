@@ -245,6 +245,34 @@ TEST(SweepProgramTest, EachRunsHomeIsACopyOfTheBaseHome) {
   fs::remove_all(root);
 }
 
+TEST(SweepProgramTest, TheIndexLinksTheReportPagesWhenTheReportProgramWritesThem) {
+  const fs::path root = FreshFolder("sweep_pages");
+  testing_support::WriteTwoDayFiles(root / "days");
+  fs::remove(root / "days" / "day2.csv");
+  // A report program that offers --html and writes a page naming the home it read.
+  const fs::path report = root / "report-with-html";
+  WriteWholeFile(report,
+                 "#!/bin/sh\n"
+                 "if [ \"$1\" = --help ]; then echo 'usage: --home DIR --out DIR [--html]'; "
+                 "exit 0; fi\n"
+                 "while [ $# -gt 0 ]; do case \"$1\" in --home) home=$2; shift;; --out) out=$2; "
+                 "shift;; esac; shift; done\n"
+                 "mkdir -p \"$out\" && echo \"$home\" > \"$out/report.html\"\n");
+  fs::permissions(report, fs::perms::owner_all);
+  const ProgramRun run = RunSweepProgram(
+      "--ticks '" + (root / "days").string() + "' --out '" + (root / "out").string() +
+          "' --report '" + report.string() + "' --grid in_loss=4,8 --set day_loss_limit=100000000",
+      root);
+  ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
+  const std::string index = ReadWholeFile(root / "out" / "index.html");
+  EXPECT_NE(index.find("<a href=\"runs/c0002/20201201/report/report.html\">20201201</a>"),
+            std::string::npos)
+      << index;
+  EXPECT_EQ(ReadWholeFile(root / "out" / "runs/c0002/20201201/report/report.html"),
+            (root / "out" / "runs/c0002/20201201/home").string() + "\n");
+  fs::remove_all(root);
+}
+
 TEST(SweepProgramTest, BadSettingsAreRefusedBeforeAnyRun) {
   const fs::path root = FreshFolder("sweep_refused");
   testing_support::WriteTwoDayFiles(root / "days");

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "apps/report/report_files.h"
@@ -177,14 +178,34 @@ DayRun ReadRunResult(const PlannedRun& run) {
         "exit " + std::to_string(day.exit_code) + "; the last run-log lines:\n" + std::string(rest);
     return day;
   }
+  // The sets of this run: those of its account closed between its first and last clock (a
+  // base home may hold earlier ones).
+  std::string summary_text;
+  ReadWholeFile(fs::path(run.folder) / kRunSummaryFile, summary_text);
+  const nlohmann::json summary = nlohmann::json::parse(summary_text, nullptr, false);
+  const auto text_of = [&summary](const char* key) {
+    return summary.is_object() && summary.contains(key) && summary[key].is_string()
+               ? summary[key].get<std::string>()
+               : std::string();
+  };
+  const std::string account = text_of("account");
+  const std::string start = text_of("start_clock");
+  const std::string end = text_of("end_clock");
+  if (account.empty() || start.size() != 14 || end.size() != 14) {
+    day.failure = "the run's summary.json is missing or unreadable";
+    return day;
+  }
   TradeReading reading;
-  const TradeSelection selection{(fs::path(run.folder) / "home").string(), "", "00000000",
-                                 "99999999"};
+  const TradeSelection selection{(fs::path(run.folder) / "home").string(), account,
+                                 start.substr(0, 8), end.substr(0, 8)};
   std::string error;
   if (!ReadClosedTrades(selection, reading, error)) {
     day.failure = "the run's trade store cannot be read: " + error;
     return day;
   }
+  std::erase_if(reading.trades, [&start, &end](const ClosedTrade& trade) {
+    return trade.out_time < start || trade.out_time > end;
+  });
   day.trades = std::move(reading.trades);
   day.succeeded = true;
   return day;

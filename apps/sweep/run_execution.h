@@ -35,7 +35,8 @@ bool WriteRunResult(const PlannedRun& run, int exit_code, std::string& error);
 // be started or recorded.
 int RunNow(const SweepPlan& plan, const PlannedRun& run, std::string& error);
 
-// The recorded run: its exit code and, after a normal end, the closed sets of its store.
+// The recorded run: its exit code and, after a normal end, the sets its account closed during
+// the run (between the start and end clocks of its summary.json), read from its store.
 DayRun ReadRunResult(const PlannedRun& run);
 
 }  // namespace trevik

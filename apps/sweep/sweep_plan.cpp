@@ -48,7 +48,7 @@ std::vector<PlannedRun> PlanRuns(const std::vector<GridAxis>& axes,
                        inputs.days[d].path,
                        "--start-trading",
                        "--summary-json",
-                       (folder / "summary.json").string()};
+                       (folder / kRunSummaryFile).string()};
       for (const SettingValue& setting : inputs.fixed) {
         run.arguments.push_back("--set");
         run.arguments.push_back(setting.first + "=" + std::to_string(setting.second));

@@ -13,6 +13,9 @@
 
 namespace trevik {
 
+// The headless program's summary, written into each run's folder.
+inline constexpr const char* kRunSummaryFile = "summary.json";
+
 // A day file and the day it trades (YYYYMMDD of its first tick).
 struct DayFile {
   std::string path;  // absolute

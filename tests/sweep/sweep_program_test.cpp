@@ -245,6 +245,35 @@ TEST(SweepProgramTest, EachRunsHomeIsACopyOfTheBaseHome) {
   fs::remove_all(root);
 }
 
+TEST(SweepProgramTest, OnlyTheSetsOfTheRunCountNotThoseOfTheBaseHome) {
+  const fs::path root = FreshFolder("sweep_base_trades");
+  testing_support::WriteTwoDayFiles(root / "days");
+  // A base home that already traded the first day.
+  const ProgramRun first_day =
+      RunProgram(TREVIK_HEADLESS_PROGRAM,
+                 "--home '" + (root / "base").string() + "' --ticks '" +
+                     (root / "days" / "day1.csv").string() +
+                     "' --start-trading --set day_loss_limit=100000000 --set day_profit_goal_use=0",
+                 root / "config");
+  ASSERT_EQ(first_day.exit_code, 0) << first_day.errors;
+  const ProgramRun run =
+      RunSweepProgram("--ticks '" + (root / "days" / "day2.csv").string() + "' --out '" +
+                          (root / "out").string() + "' --home '" + (root / "base").string() +
+                          "' --set day_loss_limit=100000000 --set day_profit_goal_use=0",
+                      root);
+  ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
+  const auto rows = CsvRows(ReadWholeFile(root / "out" / "results.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  auto column = CsvColumns(rows[0]);
+  double closed_sets = 0;
+  ASSERT_TRUE(JsonNumber(ReadWholeFile(root / "out/runs/c0001/20201202/summary.json"),
+                         "closed_sets", closed_sets));
+  ASSERT_GT(closed_sets, 0) << "the second day should trade";
+  EXPECT_EQ(rows[1][column["trades"]], std::to_string(static_cast<int>(closed_sets)));
+  EXPECT_EQ(rows[1][column["trading_days"]], "1") << "the base home's first day is not counted";
+  fs::remove_all(root);
+}
+
 TEST(SweepProgramTest, TheIndexLinksTheReportPagesWhenTheReportProgramWritesThem) {
   const fs::path root = FreshFolder("sweep_pages");
   testing_support::WriteTwoDayFiles(root / "days");

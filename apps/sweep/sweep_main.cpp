@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "apps/sweep/slurm_runner.h"
+#include "apps/sweep/sweep_help.h"
 #include "apps/sweep/sweep_options.h"
 #include "apps/sweep/sweep_run.h"
 
 int main(int argc, char** argv) {
+  if (trevik::PrintRequestedHelp(argc, argv, trevik::kSweepHelp)) {
+    return trevik::kSweepDone;
+  }
   std::vector<std::string_view> args;
   std::vector<std::string> command;
   for (int i = 0; i < argc; ++i) {
@@ -31,7 +35,7 @@ int main(int argc, char** argv) {
     return trevik::kSweepRefused;
   }
   if (options.help) {
-    std::printf("%s\n", std::string(trevik::kSweepUsage).c_str());
+    std::fputs(trevik::HelpText(trevik::kSweepHelp).c_str(), stdout);
     return trevik::kSweepDone;
   }
   if (options.run_task) {

@@ -73,7 +73,7 @@ void TradingEngine::FollowTrendExtremeOnTick(int index) {
 void TradingEngine::CheckPendingEntryCancel(int index, bool new_brick) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   // Another liquidation or cancel is under way: it keeps its mode.
-  if (slot.orders.liquidation_mode != 0) {
+  if (slot.orders.liquidation_mode != LiquidationMode::kNone) {
     return;
   }
   const std::int32_t check = PendingEntryCancelCheck(slot, settings_, new_brick);
@@ -82,7 +82,9 @@ void TradingEngine::CheckPendingEntryCancel(int index, bool new_brick) {
   }
   const std::int32_t n = slot.book.open_count;
   PositionSet& set = *NewestOpenSet(slot.book);
-  slot.orders.liquidation_mode = check == kCancelPriceRanAway ? 3 : 4;
+  slot.orders.liquidation_mode = check == kCancelPriceRanAway
+                                     ? LiquidationMode::kEntryCancelPriceMoved
+                                     : LiquidationMode::kEntryCancelNewBrick;
   set.in_cancel = 1;
   requests_.PostRequest(kRequestCancel, index, n);
   WriteSet(index, n);
@@ -186,7 +188,8 @@ void TradingEngine::OperatorEntryPath(int index, std::int32_t side, bool by_oper
 
 void TradingEngine::ChainAddOnEntry(int index) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  const bool may_place = AutomaticOrdersAllowed() && slot.orders.liquidation_mode == 0 &&
+  const bool may_place = AutomaticOrdersAllowed() &&
+                         slot.orders.liquidation_mode == LiquidationMode::kNone &&
                          !EntryPending(slot) && !ExitPending(slot) && HeldSide(slot) != kSideNone;
   if (slot.orders.chained_add_on) {
     slot.orders.chained_add_on = false;
@@ -196,8 +199,8 @@ void TradingEngine::ChainAddOnEntry(int index) {
     }
     return;
   }
-  if (slot.orders.re_entry_state == 2) {
-    slot.orders.re_entry_state = 0;
+  if (slot.orders.re_entry_state == ReEntryState::kOrderableAsked) {
+    slot.orders.re_entry_state = ReEntryState::kIdle;
     if (may_place) {
       WriteRunLog("추가차수 재진입");
       OperatorEntryPath(index, HeldSide(slot), false);
@@ -207,7 +210,7 @@ void TradingEngine::ChainAddOnEntry(int index) {
 
 void TradingEngine::TriggerReEntry(int index) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  if (settings_.trade_type >= kStyleTrend || slot.orders.re_entry_state != 1 ||
+  if (settings_.trade_type >= kStyleTrend || slot.orders.re_entry_state != ReEntryState::kArmed ||
       !AutomaticOrdersAllowed()) {
     return;
   }
@@ -218,12 +221,13 @@ void TradingEngine::TriggerReEntry(int index) {
   }
   requests_.PostRequest(kRequestOrderable, index, side);
   slot.orders.orderable_requested = true;
-  slot.orders.re_entry_state = 2;
+  slot.orders.re_entry_state = ReEntryState::kOrderableAsked;
 }
 
 UserEntryResult TradingEngine::UserEntry(std::int32_t side) {
   ItemSlot& slot = slots_[0];
-  const bool exit_busy = slot.orders.liquidation_mode != 0 || ExitPending(slot);
+  const bool exit_busy =
+      slot.orders.liquidation_mode != LiquidationMode::kNone || ExitPending(slot);
   UserEntryResult result = UserEntryResult::kOppositeSide;
   if (side == kSideBuy || side == kSideSell) {
     result = CheckUserEntry(slot, settings_, side, EntryPending(slot), exit_busy);
@@ -248,7 +252,8 @@ void TradingEngine::CancelPendingEntry() {
   std::snprintf(line, sizeof(line), "사용자 대기 %s진입 취소", SideWord(slot.position.side));
   WriteRunLog(line);
   const std::int32_t n = slot.orders.pending_entry_set;
-  if (slot.orders.liquidation_mode != 0 || n == 0 || n != slot.book.open_count) {
+  if (slot.orders.liquidation_mode != LiquidationMode::kNone || n == 0 ||
+      n != slot.book.open_count) {
     return;
   }
   PositionSet& set = *OpenSetAt(slot.book, n);
@@ -256,7 +261,7 @@ void TradingEngine::CancelPendingEntry() {
     return;  // a cancel is already out
   }
   set.in_cancel = 1;
-  slot.orders.liquidation_mode = 3;
+  slot.orders.liquidation_mode = LiquidationMode::kEntryCancelPriceMoved;
   slot.orders.operator_cancel = true;
   if (set.in_id <= 0) {
     // Not accepted yet: the cancel goes out with the acceptance.

@@ -439,12 +439,12 @@ void TradingEngine::DecisionStep(int index, bool new_brick) {
   }
   UpdateSignalBoard(index, new_brick);
   CheckPendingEntryCancel(index, new_brick);
-  if (slot.orders.liquidation_mode == 0 && slot.book.open_count > 0) {
+  if (slot.orders.liquidation_mode == LiquidationMode::kNone && slot.book.open_count > 0) {
     EvaluateExits(index, new_brick);
   }
   display_.RefreshEntryExitPanel(index);
   if (!control_.day_goal_result && !slot.orders.orderable_requested &&
-      slot.orders.liquidation_mode == 0 && !EntryPending(slot) &&
+      slot.orders.liquidation_mode == LiquidationMode::kNone && !EntryPending(slot) &&
       slot.position.orderable_quantity > 0 &&
       slot.book.open_count < AccumLimit(settings_.in_accum_count)) {
     EvaluateEntry(index, new_brick);

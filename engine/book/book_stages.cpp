@@ -200,7 +200,7 @@ bool TradingEngine::ResetPositionBook() {
   slot.book.open_profit = 0.0;
   slot.book.open_profit_peak = 0.0;
   counters_.bricks_since_entry = 0;
-  slot.orders.re_entry_state = 0;
+  slot.orders.re_entry_state = ReEntryState::kIdle;
   store_.ResetSets();
   slot.orders.orderable_requested = true;
   requests_.PostRequest(kRequestOrderable, 0, kSideBuy);

@@ -213,7 +213,7 @@ void ResetBook(ItemSlot& slot, std::int64_t now) {
   orders.fill_side = 0;
   orders.pending_entry_set = 0;
   orders.pending_exit_set = 0;
-  orders.liquidation_mode = 0;
+  orders.liquidation_mode = LiquidationMode::kNone;
   orders.cancel_on_accept = false;
   orders.entry_signal_time = 0;
   orders.exit_signal_time = 0;

@@ -31,7 +31,7 @@ std::string ExitOrderLine(const char* scope, std::int32_t set_number) {
 void TradingEngine::EvaluateExits(int index, bool new_brick) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   const PositionBook& book = slot.book;
-  if (ExitPending(slot) || slot.orders.liquidation_mode != 0) {
+  if (ExitPending(slot) || slot.orders.liquidation_mode != LiquidationMode::kNone) {
     return;  // one exit at a time
   }
   ExitInputs in{};
@@ -89,7 +89,7 @@ void TradingEngine::EvaluateExits(int index, bool new_brick) {
 void TradingEngine::StartExit(int index, std::int32_t result, bool /*new_brick*/) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   OrderTracking& orders = slot.orders;
-  if (result < 0 || ExitPending(slot) || orders.liquidation_mode != 0) {
+  if (result < 0 || ExitPending(slot) || orders.liquidation_mode != LiquidationMode::kNone) {
     return;
   }
   const std::int32_t g = slot.book.open_count;
@@ -97,7 +97,7 @@ void TradingEngine::StartExit(int index, std::int32_t result, bool /*new_brick*/
   if (set == nullptr) {
     return;
   }
-  const std::int32_t mode = result > 0 ? 1 : 2;
+  const LiquidationMode mode = result > 0 ? LiquidationMode::kOneSet : LiquidationMode::kAllSets;
   if (orders.pending_entry_set == g) {
     // The newest set is still an entry order: a limit order with a number is cancelled first
     // and the exit goes on when the cancel is confirmed; otherwise wait for the order.
@@ -110,7 +110,7 @@ void TradingEngine::StartExit(int index, std::int32_t result, bool /*new_brick*/
     orders.exit_signal_time = clock_.EpochSeconds();
     orders.liquidation_mode = mode;
     SendExit(index, g);
-    WriteRunLog(ExitOrderLine(mode == 2 ? "전체 " : "", g));
+    WriteRunLog(ExitOrderLine(mode == LiquidationMode::kAllSets ? "전체 " : "", g));
   }
   WriteSignalPrice(slot.quote.price, slot.instrument.price_decimals,
                    signals_.last_exit_signal_price);
@@ -123,11 +123,12 @@ bool TradingEngine::LiquidateOneStage() {
   const PositionSet* newest = NewestOpenSet(slot.book);
   if (slot.position.side == kSideNone || StateRefusesOrders(control_.trading_state) ||
       newest == nullptr || EntryPending(slot) || ExitPending(slot) ||
-      orders.liquidation_mode != 0 || newest->out_cheqty > 0 || OpenQuantity(*newest) <= 0) {
+      orders.liquidation_mode != LiquidationMode::kNone || newest->out_cheqty > 0 ||
+      OpenQuantity(*newest) <= 0) {
     return false;
   }
   const std::int32_t n = slot.book.open_count;
-  orders.liquidation_mode = 1;
+  orders.liquidation_mode = LiquidationMode::kOneSet;
   orders.last_exit_reason = kExitOperatorOne;
   SendExit(0, n);
   char line[128];
@@ -146,8 +147,8 @@ bool TradingEngine::LiquidateAll() {
     display_.ShowMessage(kNothingToLiquidate);
     return false;
   }
-  const std::int32_t previous_mode = orders.liquidation_mode;
-  orders.liquidation_mode = 2;
+  const LiquidationMode previous_mode = orders.liquidation_mode;
+  orders.liquidation_mode = LiquidationMode::kAllSets;
   orders.last_exit_reason = kExitOperatorAll;
   bool done = false;
   if (orders.pending_entry_set == n) {

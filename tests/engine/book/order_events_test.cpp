@@ -66,7 +66,7 @@ TEST_F(OrderEventsTest, ARejectedExitClearsItsOrderAndCanBeSentAgain) {
   EXPECT_EQ(set(1).out_pending, 0);
   EXPECT_EQ(set(1).in_cheqty, 1);
   EXPECT_EQ(slot().orders.pending_exit_set, 0);
-  EXPECT_EQ(slot().orders.liquidation_mode, 0);
+  EXPECT_EQ(slot().orders.liquidation_mode, LiquidationMode::kNone);
   requests_.TakeAll();
   ASSERT_TRUE(engine_->LiquidateOneStage());
   EXPECT_TRUE(Posted(Request(kRequestOrder, 0, -1)));
@@ -87,13 +87,13 @@ TEST_F(OrderEventsTest, CancelOfAnAddOnWithoutFillsRemovesOnlyThatSet) {
   Enter(kSideBuy, 2, 2, 99.00);
   Accept(1002, kSideBuy, 2, 99.00);
   set(2).in_cancel = 1;
-  slot().orders.liquidation_mode = 3;
+  slot().orders.liquidation_mode = LiquidationMode::kEntryCancelPriceMoved;
   CancelConfirmed(1002, kSideBuy);
   EXPECT_EQ(slot().book.open_count, 1);
   EXPECT_EQ(set(1).in_cheqty, 1);
   EXPECT_FALSE(EntryPending(slot()));
-  EXPECT_EQ(slot().orders.liquidation_mode, 0);
-  EXPECT_EQ(slot().orders.re_entry_state, 1);
+  EXPECT_EQ(slot().orders.liquidation_mode, LiquidationMode::kNone);
+  EXPECT_EQ(slot().orders.re_entry_state, ReEntryState::kArmed);
   EXPECT_EQ(StoredRows().open_count, 1);
   EXPECT_FALSE(engine_->control().shut_down);
 }
@@ -168,7 +168,7 @@ TEST_F(OrderEventsTest, FillsDuringACancelCountAndCompleteTheEntry) {
   ASSERT_TRUE(engine_->LiquidateAll());
   Fill(kSideBuy, 1, 99.00, 2, 99.50);
   EXPECT_TRUE(EntryPending(slot()));
-  EXPECT_EQ(slot().orders.liquidation_mode, 2);
+  EXPECT_EQ(slot().orders.liquidation_mode, LiquidationMode::kAllSets);
   requests_.TakeAll();
   Fill(kSideBuy, 1, 99.00, 3, 99.333);
   EXPECT_EQ(set(2).in_cheqty, 2);
@@ -188,7 +188,7 @@ TEST_F(OrderEventsTest, LiquidateAllWithNothingHeldSaysSo) {
   Trading();
   EXPECT_FALSE(engine_->LiquidateAll());
   EXPECT_EQ(display_.messages.back(), "청산가능한 잔고가 없습니다.");
-  EXPECT_EQ(slot().orders.liquidation_mode, 0);
+  EXPECT_EQ(slot().orders.liquidation_mode, LiquidationMode::kNone);
 }
 
 TEST_F(OrderEventsTest, OperatorResetLeavesTenBlankRowsForLaterSets) {

@@ -56,7 +56,7 @@ TEST_F(TradeLifeTest, ThreeSetsFilledValuedAndLiquidatedNewestFirst) {
 
   requests_.TakeAll();
   ASSERT_TRUE(engine_->LiquidateAll());
-  EXPECT_EQ(slot().orders.liquidation_mode, 2);
+  EXPECT_EQ(slot().orders.liquidation_mode, LiquidationMode::kAllSets);
   EXPECT_EQ(slot().orders.last_exit_reason, 2);
   EXPECT_TRUE(Posted(Request(kRequestOrder, 0, -3)));
   EXPECT_EQ(set(3).out_type, kSideSell);
@@ -90,7 +90,7 @@ TEST_F(TradeLifeTest, ThreeSetsFilledValuedAndLiquidatedNewestFirst) {
   EXPECT_TRUE(Logged("전체 포지션 청산완료: 청산손익:4.90, 수수료:17.43"));
   EXPECT_EQ(slot().orders.position_phase, kPhaseFlat);
   EXPECT_EQ(slot().book.open_count, 0);
-  EXPECT_EQ(slot().orders.liquidation_mode, 0);
+  EXPECT_EQ(slot().orders.liquidation_mode, LiquidationMode::kNone);
   EXPECT_EQ(engine_->counters().bricks_since_entry, 0);
   EXPECT_EQ(engine_->counters().closed_trades_today, 3);
   EXPECT_DOUBLE_EQ(slot().book.day_realized_sum, 90.0);
@@ -134,7 +134,7 @@ TEST_F(TradeLifeTest, PartialExitLeavesTheOpenProfitUnchanged) {
   Tick(101.00);
   EXPECT_DOUBLE_EQ(set(1).in_profit, 40.0);
   ASSERT_TRUE(engine_->LiquidateOneStage());
-  EXPECT_EQ(slot().orders.liquidation_mode, 1);
+  EXPECT_EQ(slot().orders.liquidation_mode, LiquidationMode::kOneSet);
   EXPECT_EQ(slot().orders.last_exit_reason, 3);
   EXPECT_TRUE(Logged("~~~~~ 1단계 잔고 시장가 청산주문 요청~~"));
   Accept(2001, kSideSell, 2);
@@ -171,8 +171,8 @@ TEST_F(TradeLifeTest, AClosedSetLeavesTheOpenProfitBeforeTheFloorIsRecomputed) {
   EXPECT_DOUBLE_EQ(slot().book.total_profit, 120.0);
   // Level 5 (60 > 50 per contract is not above 60): level 4, 97 % of 60.
   EXPECT_DOUBLE_EQ(slot().book.average_trailing_floor, 0.97 * 60.0);
-  EXPECT_EQ(slot().orders.liquidation_mode, 0);
-  EXPECT_EQ(slot().orders.re_entry_state, 1);
+  EXPECT_EQ(slot().orders.liquidation_mode, LiquidationMode::kNone);
+  EXPECT_EQ(slot().orders.re_entry_state, ReEntryState::kArmed);
 }
 
 TEST_F(TradeLifeTest, ARepeatedFillNoticeIsCountedOnce) {
@@ -247,7 +247,7 @@ TEST_F(TradeLifeTest, TheAverageFloorClosesAllThroughTheDecisionStep) {
   EXPECT_TRUE(Logged("평균익절 청산조건"));
   EXPECT_TRUE(Logged("~~~~~ 전체 청산조건: 1단계 잔고 시장가 청산주문 요청~~"));
   EXPECT_TRUE(Posted(Request(kRequestOrder, 0, -1)));
-  EXPECT_EQ(slot().orders.liquidation_mode, 2);
+  EXPECT_EQ(slot().orders.liquidation_mode, LiquidationMode::kAllSets);
   EXPECT_EQ(display_.Count("PlaySoundCode(7)"), 1);
   // One exit at a time: the next ticks send nothing more.
   requests_.TakeAll();

@@ -452,13 +452,9 @@ void TradingEngine::DecisionStep(int index, bool new_brick) {
   }
 }
 
-// ---- stages filled by the chart, signal, entry, exit and book parts ----
-
-// The book stages are in book/book_stages.cpp and book/order_events.cpp, the exit stage in
-// strategy/exit_stages.cpp, the signal and entry stages in strategy_stages.cpp.
-void TradingEngine::SaveOpenSets(int index) {
-  store_.SaveOpenSets(slots_[static_cast<std::size_t>(index)]);
-}
+// The stages live beside their rules: chart/chart_stages.cpp; strategy/signal_stages.cpp,
+// strategy/entry_stages.cpp and strategy/exit_stages.cpp; book/book_stages.cpp and
+// book/order_events.cpp.
 
 // ---- operations ----
 

@@ -239,4 +239,8 @@ bool TradingEngine::SendCancelOfPendingEntry(int index) {
   return true;
 }
 
+void TradingEngine::SaveOpenSets(int index) {
+  store_.SaveOpenSets(slots_[static_cast<std::size_t>(index)]);
+}
+
 }  // namespace trevik

@@ -1,8 +1,7 @@
-// The signal and entry stages of the engine's cycle: the signal board of every decision step,
-// its warm-up over the history, the trend extreme of every tick, the entry decision and
-// placement, the cancel check of a working entry order, the chained add-on, the add-on
-// re-entry and the operator's entries and cancel. The rules themselves live in
-// engine/strategy/; these methods carry out what they return (orders, run log, display).
+// The entry stages of the engine's cycle: the entry decision and placement, the cancel check
+// of a working entry order, the chained add-on, the add-on re-entry and the operator's entries
+// and cancel. The rules themselves live in entry_rules and order_prices; these methods carry
+// out what they return (orders, run log, display).
 #include <cstdio>
 
 #include "base/formatting.h"
@@ -17,17 +16,6 @@
 namespace trevik {
 namespace {
 
-TrendTracking TrackingOf(const ItemSlot& slot) {
-  return TrendTracking{slot.trend_extremes.high, slot.trend_extremes.low,
-                       slot.orders.trend_change_time};
-}
-
-void StoreTracking(const TrendTracking& tracking, ItemSlot& slot) {
-  slot.trend_extremes.high = tracking.extreme_high;
-  slot.trend_extremes.low = tracking.extreme_low;
-  slot.orders.trend_change_time = tracking.changed_at;
-}
-
 const char* SideWord(std::int32_t side) {
   return side == kSideBuy ? "매수" : "매도";
 }
@@ -36,38 +24,6 @@ const char* SideWord(std::int32_t side) {
 
 bool TradingEngine::AutomaticOrdersAllowed() const {
   return control_.run_mode == kRunRunning && !control_.state_announced;
-}
-
-void TradingEngine::UpdateSignalBoard(int index, bool new_brick) {
-  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  const SignalContext context{slot.instrument.tick_size,
-                              slot.instrument.price_decimals,
-                              slot.quote.price,
-                              slot.orders.exit_time != 0,
-                              !HoldsPosition(slot),
-                              clock_.EpochSeconds(),
-                              new_brick};
-  TrendTracking tracking = TrackingOf(slot);
-  UpdateBoard(slot.chart, settings_, context, signals_, tracking);
-  StoreTracking(tracking, slot);
-}
-
-void TradingEngine::WarmUpSignalBoard(int index) {
-  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  TrendTracking tracking = TrackingOf(slot);
-  WarmUpBoard(slot.chart, settings_, slot.instrument.tick_size, clock_.EpochSeconds(), signals_,
-              tracking);
-  StoreTracking(tracking, slot);
-}
-
-void TradingEngine::FollowTrendExtremeOnTick(int index) {
-  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  if (slot.chart.trend_chart_state != TrendChartState::kReady) {
-    return;
-  }
-  TrendTracking tracking = TrackingOf(slot);
-  FollowTrendExtreme(signals_.trend_state, slot.chart.trend.candles[0].close, tracking);
-  StoreTracking(tracking, slot);
 }
 
 void TradingEngine::CheckPendingEntryCancel(int index, bool new_brick) {

@@ -88,8 +88,9 @@ struct OrderTracking {
   std::int32_t pending_exit_set;   // 0 when none
   LiquidationMode liquidation_mode;
   std::int32_t last_exit_reason;
-  std::int32_t position_phase;     // kPhase*
-  std::int64_t entry_signal_time;  // seconds since 1970
+  std::int32_t waiting_exit_reason;  // an exit decided that could not start yet: logged once
+  std::int32_t position_phase;       // kPhase*
+  std::int64_t entry_signal_time;    // seconds since 1970
   std::int64_t trend_change_time;
   std::int64_t exit_signal_time;
   std::int64_t exit_time;
@@ -122,11 +123,17 @@ struct PositionBook {
   bool lists_created;  // the open and closed lists exist (from start-up step 0 to shutdown)
   PositionSet open_sets[kMaxOpenSets];  // set number = index + 1, oldest first
   std::int32_t open_count;
-  PositionSet closed_sets[kMaxClosedSets];  // the newest kMaxClosedSets of the position
-  std::int32_t closed_count;                // every closed set of the position
-  std::int32_t entered_quantity;            // sum of the entry fills of the position
-  double total_profit;                      // dollars
-  double open_profit;                       // dollars
+  // The newest kMaxClosedSets closed sets of the position in a ring: closed set k (from 0) is at
+  // k % kMaxClosedSets.
+  PositionSet closed_sets[kMaxClosedSets];
+  std::int32_t closed_count;  // every closed set of the position
+  // Realised profit (in_profit + out_profit) and fees (in_fee + out_fee) of every closed set of
+  // the position, those the ring no longer holds included.
+  double closed_profit_sum;
+  double closed_fee_sum;
+  std::int32_t entered_quantity;  // sum of the entry fills of the position
+  double total_profit;            // dollars
+  double open_profit;             // dollars
   double open_profit_peak;
   double total_profit_peak;
   double average_trailing_floor;

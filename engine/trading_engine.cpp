@@ -445,7 +445,7 @@ void TradingEngine::DecisionStep(int index, bool new_brick) {
   display_.RefreshEntryExitPanel(index);
   if (!control_.day_goal_result && !slot.orders.orderable_requested &&
       slot.orders.liquidation_mode == LiquidationMode::kNone && !EntryPending(slot) &&
-      slot.position.orderable_quantity > 0 &&
+      !ExitPending(slot) && slot.position.orderable_quantity > 0 &&
       slot.book.open_count < AccumLimit(settings_.in_accum_count)) {
     EvaluateEntry(index, new_brick);
     display_.RefreshEntryExitPanel(index);

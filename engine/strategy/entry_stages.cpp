@@ -94,6 +94,11 @@ void TradingEngine::EvaluateEntry(int index, bool) {
 
 bool TradingEngine::PlaceEntry(int index, std::int32_t side, bool by_operator) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
+  // An exit closes the newest set and moves it off the end of the list: a set opened above it
+  // meanwhile would leave the pending entry past the end.
+  if (slot.orders.liquidation_mode != LiquidationMode::kNone || ExitPending(slot)) {
+    return false;
+  }
   const std::int32_t n = NextSetNumber(slot.book);
   if (n == 0) {
     return false;
@@ -213,18 +218,14 @@ void TradingEngine::CancelPendingEntry() {
     return;
   }
   PositionSet& set = *OpenSetAt(slot.book, n);
-  if (set.in_cancel != 0) {
-    return;  // a cancel is already out
+  // A cancel already out, or an order without a number yet (nothing can be cancelled, and a
+  // cancel mode held until the acceptance would stop every exit meanwhile).
+  if (set.in_cancel != 0 || set.in_id <= 0) {
+    return;
   }
   set.in_cancel = 1;
   slot.orders.liquidation_mode = LiquidationMode::kEntryCancelPriceMoved;
   slot.orders.operator_cancel = true;
-  if (set.in_id <= 0) {
-    // Not accepted yet: the cancel goes out with the acceptance.
-    slot.orders.cancel_on_accept = true;
-    WriteSet(0, n);
-    return;
-  }
   requests_.PostRequest(kRequestCancel, 0, n);
   WriteSet(0, n);
   std::snprintf(line, sizeof(line), "-----%d차 포지션 진입주문 취소요청: 주문번호:%ld", n,

@@ -565,15 +565,21 @@ TEST_F(EntryEngineTest, OnlyTheCancelCheckArmsTheAddOnReEntry) {
   }
 }
 
-TEST_F(EntryEngineTest, OperatorCancelBeforeTheAcceptanceGoesOutWithIt) {
+// An entry without an order number cannot be cancelled: the press is logged and changes
+// nothing, so the exits stay free and the acceptance sends no cancel after it.
+TEST_F(EntryEngineTest, OperatorCancelBeforeTheAcceptanceDoesNothing) {
   Ready();
+  ASSERT_EQ(engine_->UserEntry(kSideBuy), UserEntryResult::kPlaced);
+  Fill(1, 100.0);
   ASSERT_EQ(engine_->UserEntry(kSideBuy), UserEntryResult::kPlaced);
   requests_.TakeAll();
   engine_->CancelPendingEntry();
+  EXPECT_TRUE(Logged("사용자 대기 매수진입 취소"));
   EXPECT_TRUE(OrdersSent().empty());
-  EXPECT_TRUE(Slot().orders.cancel_on_accept);
-  EXPECT_EQ(Slot().book.open_sets[0].in_cancel, 1);
-  EXPECT_EQ(Slot().orders.liquidation_mode, LiquidationMode::kEntryCancelPriceMoved);
+  EXPECT_EQ(Slot().orders.liquidation_mode, LiquidationMode::kNone);
+  EXPECT_FALSE(Slot().orders.cancel_on_accept);
+  EXPECT_FALSE(Slot().orders.operator_cancel);
+  EXPECT_EQ(Slot().book.open_sets[1].in_cancel, 0);
 }
 
 TEST_F(EntryEngineTest, OperatorCancelDoesNothingDuringALiquidation) {
@@ -586,6 +592,64 @@ TEST_F(EntryEngineTest, OperatorCancelDoesNothingDuringALiquidation) {
   EXPECT_TRUE(OrdersSent().empty());
   EXPECT_EQ(Slot().book.open_sets[0].in_cancel, 0);
   EXPECT_EQ(Slot().orders.liquidation_mode, LiquidationMode::kAllSets);
+}
+
+// No entry goes out while an exit order of the position is working, even with the liquidation
+// mode clear: the exit closes the newest set, and an add-on opened above it would be left
+// pending past the end of the list with its fill dropped.
+TEST_F(EntryEngineTest, NoEntryWhileAnExitIsWorking) {
+  struct Case {
+    const char* what;
+    bool exit_out;
+    void (*act)(EntryEngineTest&);
+  };
+  // Four ticks down on the one contract: the trend style's automatic add-on is due.
+  const auto automatic_add_on = [](EntryEngineTest& t) { t.Tick(99.0); };
+  const Case cases[] = {
+      {"the automatic add-on, no exit out", false, automatic_add_on},
+      {"the automatic add-on", true, automatic_add_on},
+      {"the chained add-on", true,
+       [](EntryEngineTest& t) {
+         t.Slot().orders.chained_add_on = true;
+         t.Send(kEventOrderable, 0);
+       }},
+      {"the add-on re-entry", true,
+       [](EntryEngineTest& t) {
+         t.Slot().orders.re_entry_state = ReEntryState::kOrderableAsked;
+         t.Send(kEventOrderable, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    settings_.trade_type = kStyleTrend;
+    settings_.in_loss = 4;
+    settings_.in_loss_auto = 1;
+    settings_.losscut_use = 0;
+    settings_.trend_losscut_use = 0;
+    Ready();
+    ASSERT_EQ(engine_->UserEntry(kSideBuy), UserEntryResult::kPlaced);
+    Fill(1, 100.0);
+    if (c.exit_out) {
+      // The exit of set 1 is out; a cancel refused meanwhile has cleared the liquidation mode.
+      PositionSet& exiting = Slot().book.open_sets[0];
+      exiting.out_type = kSideSell;
+      exiting.out_volume = 1;
+      Slot().orders.pending_exit_set = 1;
+      Slot().orders.liquidation_mode = LiquidationMode::kNone;
+    }
+    requests_.TakeAll();
+    c.act(*this);
+    if (c.exit_out) {
+      EXPECT_TRUE(OrdersSent().empty());
+      EXPECT_EQ(Slot().book.open_count, 1);
+      EXPECT_EQ(Slot().orders.pending_entry_set, 0);
+    } else {
+      EXPECT_EQ(OrdersSent(), (std::vector<PostedRequest>{Request(kRequestOrder, 0, 2)}));
+      EXPECT_TRUE(Logged("추세매매 자동 재진입"));
+    }
+  }
 }
 
 }  // namespace

@@ -180,6 +180,52 @@ TEST_F(OrderEventsTest, FillsDuringACancelCountAndCompleteTheEntry) {
   EXPECT_FALSE(slot().orders.chained_add_on);
 }
 
+// The book raises the chained add-on when an entry is completely filled in scalp or swing
+// style while trading runs: it asks for the orderable quantity, and the answer places the next
+// set.
+TEST_F(OrderEventsTest, ACompleteEntryFillChainsTheNextSet) {
+  struct Case {
+    const char* what;
+    std::int32_t trade_type;
+    bool paused;
+    std::int32_t filled;  // of 2 contracts
+    bool chains;
+  };
+  const Case cases[] = {
+      {"scalp, complete", 0, false, 2, true},
+      {"swing, complete", 1, false, 2, true},
+      {"scalp, partly filled", 0, false, 1, false},
+      {"trend style", 2, false, 2, false},
+      {"paused", 0, true, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Trading();
+    engine_->settings().trade_type = c.trade_type;
+    engine_->settings().in_2th_type = 0;
+    engine_->settings().in_2th_count = 1;
+    engine_->settings().in_accum_count = 3;
+    if (c.paused) {
+      engine_->Pause();
+    }
+    Enter(kSideBuy, 2);
+    Accept(1001, kSideBuy, 2);
+    requests_.TakeAll();
+    display_.log.clear();
+    Fill(kSideBuy, c.filled, 100.00, c.filled, 100.00);
+    EXPECT_EQ(slot().orders.chained_add_on, c.chains);
+    EXPECT_EQ(Posted(Request(kRequestOrderable, 0, kSideBuy)), c.chains);
+    requests_.TakeAll();
+    Send(kEventOrderable, 0);
+    EXPECT_FALSE(slot().orders.chained_add_on);
+    EXPECT_EQ(Posted(Request(kRequestOrder, 0, 2)), c.chains);
+    EXPECT_EQ(Logged("체결 후 추가차수 연쇄 진입"), c.chains);
+    EXPECT_EQ(slot().book.open_count, c.chains ? 2 : 1);
+  }
+}
+
 TEST_F(OrderEventsTest, OperatorOneStageIsRefusedWhileAnEntryIsPending) {
   Trading();
   HoldOne(*this);

@@ -433,7 +433,7 @@ void TradingEngine::TickStep(int index) {
 }
 
 void TradingEngine::DecisionStep(int index, bool new_brick) {
-  const ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
+  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   if (slot.orders.position_phase == kPhaseNone) {
     return;
   }
@@ -441,6 +441,8 @@ void TradingEngine::DecisionStep(int index, bool new_brick) {
   CheckPendingEntryCancel(index, new_brick);
   if (slot.orders.liquidation_mode == LiquidationMode::kNone && slot.book.open_count > 0) {
     EvaluateExits(index, new_brick);
+  } else {
+    slot.orders.waiting_exit_reason = 0;  // a later decision is a new one
   }
   display_.RefreshEntryExitPanel(index);
   if (!control_.day_goal_result && !slot.orders.orderable_requested &&

@@ -210,6 +210,7 @@ void ResetBook(ItemSlot& slot, std::int64_t now) {
   orders.pending_entry_set = 0;
   orders.pending_exit_set = 0;
   orders.liquidation_mode = LiquidationMode::kNone;
+  orders.waiting_exit_reason = 0;
   orders.cancel_on_accept = false;
   orders.entry_signal_time = 0;
   orders.exit_signal_time = 0;

@@ -32,6 +32,7 @@ void TradingEngine::EvaluateExits(int index, bool new_brick) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   const PositionBook& book = slot.book;
   if (ExitPending(slot) || slot.orders.liquidation_mode != LiquidationMode::kNone) {
+    slot.orders.waiting_exit_reason = 0;
     return;  // one exit at a time
   }
   ExitInputs in{};

@@ -450,5 +450,27 @@ TEST_F(OrderEventsTest, AnAutomaticExitMeetsAPendingEntry) {
   }
 }
 
+// An exit that waited and was then overtaken (here by the operator's liquidate-all) is a new
+// decision the next time: its line is written again.
+TEST_F(OrderEventsTest, AWaitingExitOvertakenIsLoggedAgainNextTime) {
+  Trading();
+  engine_->settings().manual_losscut_use = 1;
+  engine_->settings().manual_losscut = 99.0;
+  HoldOne(*this);
+  Enter(kSideBuy, 1);
+  Accept(1002, kSideBuy, 1);
+  display_.log.clear();
+  Tick(99.00);  // decided, waits for the market entry
+  ASSERT_TRUE(engine_->LiquidateAll());
+  CancelConfirmed(1002, kSideBuy);
+  Accept(2001, kSideSell, 1);
+  Fill(kSideSell, 1, 99.00, 0, 0.0);
+  ASSERT_EQ(slot().orders.position_phase, kPhaseFlat);
+  engine_->settings().manual_losscut_use = 1;  // switched off at the flat
+  HoldOne(*this);
+  Tick(98.75);
+  EXPECT_EQ(std::count(display_.log.begin(), display_.log.end(), "임의 손절조건"), 2);
+}
+
 }  // namespace
 }  // namespace trevik

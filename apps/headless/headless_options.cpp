@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "alerts/alert_settings.h"
 #include "persistence/settings_catalogue.h"
 #include "persistence/settings_ranges.h"
 #include "persistence/trade_database.h"
@@ -66,7 +67,7 @@ const char* HeadlessUsage() {
   return "usage: trevik-headless [--home DIR] [--account NUMBER] [--item CODE] "
          "[--set KEY=VALUE]... [--ticks FILE [--live-from YYYYMMDDHHMMSS] | --seed N] "
          "[--actions FILE] [--realtime] [--until YYYYMMDDHHMMSS | --duration SECONDS] "
-         "[--start-trading] [--no-fast-path] [--summary-json FILE]";
+         "[--start-trading] [--no-fast-path] [--summary-json FILE] [--alert-webhook URL]";
 }
 
 bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& options,
@@ -135,6 +136,13 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& op
       }
     } else if (arg == "--summary-json") {
       options.summary_json = value;
+    } else if (arg == "--alert-webhook") {
+      // The address may hold a token: the refusal never repeats it.
+      if (!IsWebhookAddress(value)) {
+        error = "--alert-webhook needs an http:// or https:// address";
+        return false;
+      }
+      options.alert_webhook = value;
     } else if (arg == "--realtime") {
       options.realtime = true;
     } else if (arg == "--start-trading") {

@@ -1,4 +1,4 @@
-#include "ui/app/installation_settings.h"
+#include "base/installation_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "engine/book/trade_store.h"
 #include "engine/clock_text.h"
 #include "engine/engine_fixture.h"
+#include "engine/recording_events.h"
 #include "engine/simulated_loop.h"
 #include "engine/time_zone_guard.h"
 #include "engine/trading_engine.h"
@@ -23,28 +24,6 @@
 
 namespace trevik {
 namespace {
-
-// What the engine and the link tell their event port, as lines.
-class RecordingEvents final : public TradeEventPort {
- public:
-  void OnFill(const FillReport& fill) override {
-    lines.push_back(std::string(fill.entry ? "entry " : "exit ") + std::to_string(fill.order_side) +
-                    " " + std::to_string(fill.quantity) + " @" + std::string(fill.price));
-  }
-  void OnSetClosed(const SetClosedReport& closed) override {
-    lines.push_back("closed " + std::to_string(closed.set_number));
-  }
-  void OnDayLimit(std::int32_t state, std::string_view text) override {
-    lines.push_back("limit " + std::to_string(state) + " " + std::string(text));
-  }
-  void OnStartupStopped(std::string_view text) override {
-    lines.push_back("startup stopped " + std::string(text));
-  }
-  void OnConnection(bool connected, std::string_view text) override {
-    lines.push_back(std::string(connected ? "connected " : "lost ") + std::string(text));
-  }
-  std::vector<std::string> lines;
-};
 
 // The engine, the link and the simulated brokerage over one temporary home folder, driven
 // second by second in simulated time.

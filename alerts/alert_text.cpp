@@ -85,6 +85,18 @@ std::size_t Utf8Length(std::string_view text, std::size_t at) {
   return length;
 }
 
+// An alert of a text alone (no fields).
+Alert TextAlert(AlertKind kind, const char* event, const char* title, std::string text,
+                std::string_view clock) {
+  Alert alert;
+  alert.kind = kind;
+  alert.event = event;
+  alert.title = title;
+  alert.text = std::move(text);
+  alert.clock.assign(clock);
+  return alert;
+}
+
 }  // namespace
 
 std::string_view AlertKindName(AlertKind kind) {
@@ -184,54 +196,28 @@ Alert SetClosedAlert(const SetClosedReport& closed) {
 }
 
 Alert DayLimitAlert(std::int32_t state, std::string_view text, std::string_view clock) {
-  Alert alert;
-  alert.kind = AlertKind::kDayLimit;
-  alert.event = "day_limit";
-  alert.title = "일 한도";
-  alert.text.assign(text);
-  alert.clock.assign(clock);
+  Alert alert = TextAlert(AlertKind::kDayLimit, "day_limit", "일 한도", std::string(text), clock);
   Append(alert.fields, "state", std::to_string(state));
   return alert;
 }
 
 Alert MessageBoxAlert(std::string_view text, std::string_view clock) {
-  Alert alert;
-  alert.kind = AlertKind::kMessageBox;
-  alert.event = "message_box";
-  alert.title = "알림";
-  alert.text.assign(text);
-  alert.clock.assign(clock);
-  return alert;
+  return TextAlert(AlertKind::kMessageBox, "message_box", "알림", std::string(text), clock);
 }
 
 Alert ConnectionAlert(bool connected, std::string_view text, std::string_view clock) {
-  Alert alert;
-  alert.kind = AlertKind::kConnection;
-  alert.event = connected ? "connection_regained" : "connection_lost";
-  alert.title = connected ? "접속 복구" : "접속 끊김";
-  alert.text.assign(text);
-  alert.clock.assign(clock);
-  return alert;
+  return TextAlert(AlertKind::kConnection, connected ? "connection_regained" : "connection_lost",
+                   connected ? "접속 복구" : "접속 끊김", std::string(text), clock);
 }
 
 Alert StartupStoppedAlert(std::string_view text, std::string_view clock) {
-  Alert alert;
-  alert.kind = AlertKind::kStartupStopped;
-  alert.event = "startup_stopped";
-  alert.title = "초기화 중단";
-  alert.text = "초기화 중단: " + std::string(text);
-  alert.clock.assign(clock);
-  return alert;
+  return TextAlert(AlertKind::kStartupStopped, "startup_stopped", "초기화 중단",
+                   "초기화 중단: " + std::string(text), clock);
 }
 
 Alert ProgramEndedAlert(std::string_view program, std::string_view clock) {
-  Alert alert;
-  alert.kind = AlertKind::kProgramEnded;
-  alert.event = "program_ended";
-  alert.title = "프로그램 종료";
-  alert.text = std::string(program) + " 종료";
-  alert.clock.assign(clock);
-  return alert;
+  return TextAlert(AlertKind::kProgramEnded, "program_ended", "프로그램 종료",
+                   std::string(program) + " 종료", clock);
 }
 
 std::string WebhookJson(const Alert& alert, std::string_view program) {

@@ -9,6 +9,7 @@
 #include "alerts/alert_text.h"
 #include "alerts/desktop_channel.h"
 #include "alerts/webhook_channel.h"
+#include "engine/quiet_display.h"
 #include "support/local_http_server.h"
 #include "support/session_bus.h"
 
@@ -122,7 +123,10 @@ TEST(AlertCenterTest, KindsSwitchedOffAreNotSentAndTheEndComesLast) {
   center.OnDayLimit(7, "일 목표수익 달성");
   center.OnConnection(false, "미접속상태입니다");
   center.OnStartupStopped("x");
-  center.OnMessageBox("상자");
+  QuietDisplay window;
+  AlertingDisplay display(window, center);
+  display.ShowMessage("상자");  // shown and sent
+  EXPECT_EQ(window.messages, 1);
   center.Finish(milliseconds(3000));
   center.OnMessageBox("after the end");
   const auto requests = server.requests();

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "base/installation_settings.h"
+#include "support/environment_guard.h"
 
 namespace trevik {
 namespace {
@@ -65,33 +67,12 @@ TEST(AlertSettingsTest, AnAddressIsDescribedWithoutItsSecretParts) {
   }
 }
 
-// Sets (or removes) an environment variable for the life of the guard.
-class EnvironmentGuard {
- public:
-  EnvironmentGuard(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name); old != nullptr) {
-      old_ = old;
-      had_ = true;
-    }
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~EnvironmentGuard() {
-    if (had_) {
-      ::setenv(name_, old_.c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
+using testing_support::EnvironmentGuard;
 
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
+// A null text: the variable is removed.
+std::optional<std::string> Value(const char* text) {
+  return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+}
 
 TEST(AlertSettingsTest, TrevikConfAndTheEnvironmentGiveTheAlertSettings) {
   const std::filesystem::path home =
@@ -121,10 +102,10 @@ TEST(AlertSettingsTest, TrevikConfAndTheEnvironmentGiveTheAlertSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(::chmod(conf.c_str(), c.mode), 0);
-    EnvironmentGuard url("TREVIK_ALERT_WEBHOOK_URL", c.environment_url);
-    EnvironmentGuard events("TREVIK_ALERT_EVENTS", c.environment_events);
-    EnvironmentGuard chat("TREVIK_ALERT_TELEGRAM_CHAT_ID", nullptr);
-    EnvironmentGuard desktop("TREVIK_ALERT_DESKTOP", nullptr);
+    EnvironmentGuard url("TREVIK_ALERT_WEBHOOK_URL", Value(c.environment_url));
+    EnvironmentGuard events("TREVIK_ALERT_EVENTS", Value(c.environment_events));
+    EnvironmentGuard chat("TREVIK_ALERT_TELEGRAM_CHAT_ID", std::nullopt);
+    EnvironmentGuard desktop("TREVIK_ALERT_DESKTOP", std::nullopt);
     const InstallationSettings installation = InstallationSettings::Read(home);
     std::string notice = installation.notice();
     const AlertSettings settings = ReadAlertSettings(installation, notice);

@@ -13,12 +13,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "headless/program_runner.h"
 #include "headless/tick_texts.h"
+#include "support/environment_guard.h"
 #include "support/local_http_server.h"
 #include "support/session_bus.h"
 
@@ -28,6 +31,7 @@ namespace {
 using std::chrono::milliseconds;
 using testing_support::CountLines;
 using testing_support::DeadLocalPort;
+using testing_support::EnvironmentGuard;
 using testing_support::LocalHttpServer;
 using testing_support::ProgramRun;
 using testing_support::ReadWholeFile;
@@ -52,19 +56,11 @@ class HeadlessAlertsTest : public ::testing::Test {
     home_ = root_ / "home";
     // The tester's own alert settings and session bus stay out of the program.
     for (const char* name : kAlertVariables) {
-      if (const char* value = std::getenv(name); value != nullptr) {
-        saved_.emplace_back(name, value);
-      }
-      ::unsetenv(name);
+      environment_.push_back(std::make_unique<EnvironmentGuard>(name, std::nullopt));
     }
   }
   void TearDown() override {
-    for (const char* name : kAlertVariables) {
-      ::unsetenv(name);
-    }
-    for (const auto& [name, value] : saved_) {
-      ::setenv(name.c_str(), value.c_str(), 1);
-    }
+    environment_.clear();
     std::filesystem::remove_all(root_);
   }
 
@@ -98,7 +94,7 @@ class HeadlessAlertsTest : public ::testing::Test {
 
   std::filesystem::path root_;
   std::filesystem::path home_;
-  std::vector<std::pair<std::string, std::string>> saved_;
+  std::vector<std::unique_ptr<EnvironmentGuard>> environment_;
 };
 
 // The value of "key":"text" or "key":number in a flat JSON text; empty when absent.

@@ -183,15 +183,18 @@ class NotificationStandIn {
     note.app_name = app != nullptr ? app : "";
     note.summary = summary != nullptr ? summary : "";
     note.body = body != nullptr ? body : "";
+    {
+      // Kept before the answer goes, so a caller that has its answer finds it here.
+      const std::lock_guard lock(mutex_);
+      notifications_.push_back(note);
+      changed_.notify_all();
+    }
     DBusMessage* reply = dbus_message_new_method_return(call);
     const dbus_uint32_t id = ++next_id_;
     dbus_message_append_args(reply, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID);
     dbus_connection_send(connection_, reply, nullptr);
     dbus_connection_flush(connection_);
     dbus_message_unref(reply);
-    const std::lock_guard lock(mutex_);
-    notifications_.push_back(note);
-    changed_.notify_all();
   }
 
   DBusConnection* connection_ = nullptr;

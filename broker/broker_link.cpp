@@ -317,6 +317,12 @@ void BrokerLink::OnConnectStatus(std::string_view key, std::int32_t status) {
     startup.tr_code = "ph015301";
     startup.screen = "9999";
     thread_->Post(std::move(startup));
+    if (connection_lost_) {
+      connection_lost_ = false;
+      if (setup_.events != nullptr) {
+        setup_.events->OnConnection(true, "서버에 다시 접속되었습니다");
+      }
+    }
     if (!connected_) {
       // The first connection starts the start-up; a later one only registers again.
       connected_ = true;
@@ -334,6 +340,12 @@ void BrokerLink::OnConnectStatus(std::string_view key, std::int32_t status) {
     }
   }
   context_.display.ShowMessage(StatusMessage(status));
+  if (connected_ && !connection_lost_ && IsConnectionLoss(status)) {
+    connection_lost_ = true;
+    if (setup_.events != nullptr) {
+      setup_.events->OnConnection(false, StatusMessage(status));
+    }
+  }
   if (status == kStatusLoginFailed) {
     login_failed_ = true;
     context_.clock.Quit();
@@ -604,6 +616,9 @@ void BrokerLink::StopStartup(std::string_view reason, std::string_view message) 
   startup_stopped_ = true;
   context_.Log(reason);
   context_.display.ShowMessage(message);
+  if (setup_.events != nullptr) {
+    setup_.events->OnStartupStopped(message);
+  }
   context_.clock.Quit();
 }
 

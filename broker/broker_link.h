@@ -39,6 +39,8 @@ struct BrokerLinkSetup {
   std::int32_t answer_wait_seconds = 15;
   std::int32_t max_reasks = 2;
   std::int32_t order_wait_seconds = 15;
+  // Where a lost or regained connection and a stopped start-up are told; null: nowhere.
+  TradeEventPort* events = nullptr;
 };
 
 // The brokerage link: the request windows, the request thread and the control's events. It is
@@ -138,6 +140,7 @@ class BrokerLink final : public BrokerControlEvents,
   LoginValues login_{};
   std::string key_;
   bool connected_ = false;
+  bool connection_lost_ = false;  // a status of a lost connection came after the first one
   bool closed_ = false;
   bool startup_stopped_ = false;
   bool login_failed_ = false;

@@ -49,6 +49,7 @@ bool IsFlat(const ItemSlot& slot) {
 
 TradingEngine::TradingEngine(const EngineSetup& setup)
     : display_(*setup.display),
+      events_(setup.events),
       requests_(*setup.requests),
       clock_(*setup.clock),
       store_(*setup.store),
@@ -143,6 +144,7 @@ void TradingEngine::StartupAccountLoaded() {
     WriteRunLog("매매설정 로딩실패");
     control_.startup_failed = true;
     display_.ShowMessage(kSettingsUnreadableMessage);
+    ReportStartupStopped(kSettingsUnreadableMessage);
     return;
   }
   std::string code;
@@ -157,6 +159,7 @@ void TradingEngine::StartupAccountLoaded() {
     slot.identity.master_found = false;
     control_.startup_failed = true;
     display_.ShowMessage(kItemNotFoundMessage);
+    ReportStartupStopped(kItemNotFoundMessage);
     return;
   }
   ApplyItemMaster(entry, settings_.fee_sale, slot);
@@ -171,6 +174,7 @@ void TradingEngine::StartupPositionsLoaded() {
   if (slots_[0].position.quantity < 0) {
     control_.startup_failed = true;
     display_.ShowMessage(kOtherItemMessage);
+    ReportStartupStopped(kOtherItemMessage);
     return;
   }
   WriteRunLog("미결제 잔고내역 조회완료");
@@ -197,6 +201,7 @@ void TradingEngine::StartupOrderableLoaded() {
   if (!RestoreBook(0)) {
     control_.startup_failed = true;
     display_.ShowMessage(kBalanceMismatchMessage);
+    ReportStartupStopped(kBalanceMismatchMessage);
     clock_.Quit();
     return;
   }
@@ -367,6 +372,11 @@ void TradingEngine::AnnounceState(std::int32_t state) {
   // Announced before any message box: a box keeps events flowing, and the next timer step
   // must not open a second one.
   control_.state_announced = true;
+  if (events_ != nullptr &&
+      (state == kStateDayGoal || state == kStateDayLoss || state == kStateReserveWait)) {
+    const char* text = StateLogMessage(state);
+    events_->OnDayLimit(state, text != nullptr ? text : "");
+  }
   if (state == kStateDayGoal) {
     display_.EnableTradingButtons(false);
     display_.PostDayGoalReached();
@@ -497,6 +507,12 @@ void TradingEngine::ChangeItem(std::int32_t item_index) {
   control_.load_phase = kLoadPhaseLoading;
   chosen_item_index_ = item_index;
   StartupBegin();
+}
+
+void TradingEngine::ReportStartupStopped(std::string_view message) {
+  if (events_ != nullptr) {
+    events_->OnStartupStopped(message);
+  }
 }
 
 void TradingEngine::OnPositionFlat(std::int32_t exit_reason) {

@@ -34,6 +34,8 @@ struct EngineSetup {
   // Every tick recomputes the trend indicators over the whole series instead of stepping the
   // newest candle (slower; a run must give the same results either way).
   bool full_indicator_recompute = false;
+  // Where fills, closed sets, day limits and a stopped start-up are told; null: nowhere.
+  TradeEventPort* events = nullptr;
 };
 
 // Run control of the engine.
@@ -241,6 +243,9 @@ class TradingEngine {
   std::int32_t OrderNumberOfNotice(int slot) const;
   // ---- end position book and exits (book) ----
 
+  // Tells the event port (when there is one) that the start-up stopped, with its message box.
+  void ReportStartupStopped(std::string_view message);
+
   void BeginShutdown();
   void FinishShutdown();
   void UpdateClock();
@@ -249,6 +254,7 @@ class TradingEngine {
   DayLimitSettings LimitSettings() const;
 
   DisplayPort& display_;
+  TradeEventPort* events_ = nullptr;
   RequestPort& requests_;
   ClockPort& clock_;
   StorePort& store_;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "alerts/alert_settings.h"
 #include "persistence/settings_catalogue.h"
 #include "persistence/settings_ranges.h"
 #include "persistence/trade_database.h"
@@ -62,7 +63,7 @@ constexpr std::string_view kHeadlessUsage[] = {
     "[--home DIR] [--account NUMBER] [--item CODE] [--set KEY=VALUE]... [--ticks FILE "
     "[--live-from YYYYMMDDHHMMSS] | --seed N] [--actions FILE] [--realtime] [--until "
     "YYYYMMDDHHMMSS | --duration SECONDS] [--start-trading] [--no-fast-path] [--summary-json "
-    "FILE]"};
+    "FILE] [--alert-webhook URL]"};
 
 constexpr OptionHelp kHeadlessOptions[] = {
     {"--home DIR",
@@ -104,6 +105,10 @@ constexpr OptionHelp kHeadlessOptions[] = {
      "Write the end summary as JSON: ticks, closed_sets, "
      "realized_profit, fees, day_result_won, engine_position, "
      "broker_position, wall_seconds."},
+    {"--alert-webhook URL",
+     "Post the alerts (fills, closed sets, day limits, message boxes, the connection, a "
+     "stopped start-up, the end) as JSON to this http(s) address, over alert_webhook_url of "
+     "trevik.conf; the address is never shown beyond its host."},
     {"--help", "Print this help and end."},
 };
 
@@ -197,6 +202,13 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& op
       }
     } else if (arg == "--summary-json") {
       options.summary_json = value;
+    } else if (arg == "--alert-webhook") {
+      // The address may hold a token: the refusal never repeats it.
+      if (!IsWebhookAddress(value)) {
+        error = "--alert-webhook needs an http:// or https:// address";
+        return false;
+      }
+      options.alert_webhook = value;
     } else if (arg == "--realtime") {
       options.realtime = true;
     } else if (arg == "--start-trading") {

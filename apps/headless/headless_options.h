@@ -25,7 +25,8 @@ struct HeadlessOptions {
   bool start_trading = false;
   bool full_indicator_recompute = false;  // --no-fast-path
   std::string summary_json;               // where the end summary goes as JSON
-  bool help = false;                      // --help: print the usage and end
+  std::string alert_webhook;  // --alert-webhook URL: wins over trevik.conf and the environment
+  bool help = false;          // --help: print the usage and end
 };
 
 // The seconds a run on the generated market lasts when neither --until nor --duration is given.

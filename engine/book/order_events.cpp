@@ -170,6 +170,11 @@ void TradingEngine::OnEntryFill(int index) {
     set->in_id = number;
   }
   AddEntryFill(*set, quantity, price, fee);
+  if (events_ != nullptr) {
+    const std::string price_text = PriceText(slot, price);
+    events_->OnFill(FillReport{true, orders.fill_side, n, quantity, price_text, SetProfitSum(*set),
+                               slot.identity.item_code, clock_text_});
+  }
   bool end_now = false;
   if (set->in_cheqty == set->in_volume) {
     // The entry is complete. With its cancel still out, the cancel confirmation will never
@@ -231,6 +236,11 @@ void TradingEngine::OnExitFill(int index) {
   AddExitFill(*set, quantity, price, slot.instrument.fee_per_contract);
   ValueSet(*set, slot.quote.price, slot.instrument);
   const double new_sum = SetProfitSum(*set);
+  if (events_ != nullptr) {
+    const std::string price_text = PriceText(slot, price);
+    events_->OnFill(FillReport{false, orders.fill_side, n, quantity, price_text, new_sum,
+                               slot.identity.item_code, clock_text_});
+  }
   book.total_profit += new_sum - old_sum;
   book.open_profit += new_sum - old_sum;
   const bool exited = OpenQuantity(*set) <= 0;
@@ -249,6 +259,14 @@ void TradingEngine::OnExitFill(int index) {
     store_.LogClosedSet(login_.account_number, slot.identity.item_code, book.trade_id,
                         book.closed_count, n, closed);
     ++counters_.closed_trades_today;
+    if (events_ != nullptr) {
+      const std::string entry_text = PriceText(slot, closed.in_cheprice);
+      const std::string exit_text = PriceText(slot, closed.out_cheprice);
+      events_->OnSetClosed(
+          SetClosedReport{n, closed.in_type, closed.in_cheqty, entry_text, exit_text,
+                          SetProfitSum(closed), closed.in_fee + closed.out_fee, day_.day_result,
+                          counters_.closed_trades_today, slot.identity.item_code, clock_text_});
+    }
     ClearStoredSet(n);
     WriteRunLog(Format("%d 차 포지션 청산체결: 진입가:%s, 수량:%ld", n,
                        PriceText(slot, price).c_str(), static_cast<long>(quantity)));

@@ -23,6 +23,7 @@ const std::map<std::string, std::string> kSampleValues = {
     {"YYYYMMDDHHMMSS", "20201201090000"},
     {"N", "7"},
     {"SECONDS", "60"},
+    {"URL", "http://127.0.0.1:9/hook"},
 };
 
 TEST(HeadlessOptionTable, EveryOptionOfTheTableIsKnownToTheParser) {

@@ -40,6 +40,7 @@ struct LinkParts {
   QtClock& clock;
   DisplayPort& display;
   std::filesystem::path home;
+  TradeEventPort* events = nullptr;  // the alerts: a lost or regained connection, ...
 };
 
 struct AppWiring {

@@ -66,7 +66,8 @@ const char* HeadlessUsage() {
   return "usage: trevik-headless [--home DIR] [--account NUMBER] [--item CODE] "
          "[--set KEY=VALUE]... [--ticks FILE [--live-from YYYYMMDDHHMMSS] | --seed N] "
          "[--actions FILE] [--realtime] [--until YYYYMMDDHHMMSS | --duration SECONDS] "
-         "[--start-trading] [--no-fast-path] [--summary-json FILE]";
+         "[--start-trading] [--no-fast-path] [--summary-json FILE] "
+         "[--fault KIND[=VALUE][@YYYYMMDDHHMMSS]]... [--faults random:SEED:COUNT]";
 }
 
 bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& options,
@@ -135,6 +136,16 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& op
       }
     } else if (arg == "--summary-json") {
       options.summary_json = value;
+    } else if (arg == "--fault") {
+      SimFaultSpec spec;
+      if (!ParseSimFault(value, spec, error)) {
+        return false;
+      }
+      options.faults.push_back(spec);
+    } else if (arg == "--faults") {
+      if (!ParseRandomSimFaults(value, options.random_faults, error)) {
+        return false;
+      }
     } else if (arg == "--realtime") {
       options.realtime = true;
     } else if (arg == "--start-trading") {

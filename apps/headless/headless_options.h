@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/sim_faults.h"
+
 namespace trevik {
 
 // What the headless program was asked to do.
@@ -23,6 +25,8 @@ struct HeadlessOptions {
   bool start_trading = false;
   bool full_indicator_recompute = false;  // --no-fast-path
   std::string summary_json;               // where the end summary goes as JSON
+  std::vector<SimFaultSpec> faults;       // --fault, in order
+  SimRandomFaults random_faults;          // --faults random:SEED:COUNT
   bool help = false;                      // --help: print the usage and end
 };
 

@@ -42,8 +42,10 @@ std::unique_ptr<SimulatedSession> SimulatedSession::Open(const SimulatedSessionS
   session->store_ = std::make_unique<TradeStore>(*session->database_);
   session->loop_ = std::make_unique<SimulatedLoop>(start_epoch);
   SimulatedLoop& loop = *session->loop_;
-  session->link_ = std::make_unique<BrokerLink>(BrokerLinkSetup{
-      session->sim_.get(), setup.display, &loop.clock(), &loop, TrThreadForm::kQueued});
+  BrokerLinkSetup link_setup{session->sim_.get(), setup.display, &loop.clock(), &loop,
+                             TrThreadForm::kQueued};
+  link_setup.order_observer = setup.order_observer;
+  session->link_ = std::make_unique<BrokerLink>(link_setup);
   EngineSetup engine_setup{setup.display, session->link_.get(),
                            &loop.clock(), session->store_.get(),
                            home,          DefaultItemMasterPath(home)};

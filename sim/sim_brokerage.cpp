@@ -789,6 +789,15 @@ std::uint64_t SimBrokerage::FaultsInjected(SimFaultKind kind) const {
   return board_.injected(kind);
 }
 
+std::vector<SimFaultSpec> SimBrokerage::FaultsStruck(std::size_t first) const {
+  const std::lock_guard lock(mutex_);
+  const std::vector<SimFaultSpec>& strikes = board_.strikes();
+  if (first >= strikes.size()) {
+    return {};
+  }
+  return {strikes.begin() + static_cast<std::ptrdiff_t>(first), strikes.end()};
+}
+
 std::uint64_t SimBrokerage::OrdersTaken() const {
   const std::lock_guard lock(mutex_);
   return records_base_ + records_.size();

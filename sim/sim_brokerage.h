@@ -95,6 +95,8 @@ class SimBrokerage final : public BrokerControl {
   // Faults that struck an order, a fill, an answer, a cancel or the connection.
   std::uint64_t FaultsInjected() const;
   std::uint64_t FaultsInjected(SimFaultKind kind) const;
+  // The faults that struck from the `first`-th on (counted from 0), with their values.
+  std::vector<SimFaultSpec> FaultsStruck(std::size_t first) const;
   void LoseConnection();  // status -1; nothing flows until the next LogIn
   void RaiseStatus(std::int32_t code);
   void SendServerMessage(std::string_view type_utf8, std::string_view message_utf8);

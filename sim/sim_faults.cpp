@@ -74,8 +74,7 @@ bool ParseSimFault(std::string_view text, SimFaultSpec& spec, std::string& error
     const std::string_view moment = rest.substr(at + 1);
     std::int64_t civil = 0;
     if (moment.size() != 14 || !CivilSecondsOf(moment, civil)) {
-      error =
-          "--fault: the moment after '@' needs YYYYMMDDHHMMSS, got '" + std::string(moment) + "'";
+      error = "the moment after '@' needs YYYYMMDDHHMMSS, got '" + std::string(moment) + "'";
       return false;
     }
     spec.at = civil;
@@ -90,7 +89,7 @@ bool ParseSimFault(std::string_view text, SimFaultSpec& spec, std::string& error
     }
   }
   if (info == nullptr) {
-    error = "--fault: unknown kind '" + std::string(name) + "'";
+    error = "unknown kind '" + std::string(name) + "'";
     return false;
   }
   spec.kind = info->kind;
@@ -100,13 +99,12 @@ bool ParseSimFault(std::string_view text, SimFaultSpec& spec, std::string& error
   }
   const std::string_view value = rest.substr(equals + 1);
   if (!info->takes_value) {
-    error = "--fault: " + std::string(name) + " takes no value, got '" + std::string(value) + "'";
+    error = std::string(name) + " takes no value, got '" + std::string(value) + "'";
     return false;
   }
   if (!ReadWhole(value, spec.value) || spec.value < info->lowest || spec.value > info->highest) {
-    error = "--fault: " + std::string(name) + " needs a whole number from " +
-            std::to_string(info->lowest) + " to " + std::to_string(info->highest) + ", got '" +
-            std::string(value) + "'";
+    error = std::string(name) + " needs a whole number from " + std::to_string(info->lowest) +
+            " to " + std::to_string(info->highest) + ", got '" + std::string(value) + "'";
     return false;
   }
   return true;
@@ -121,7 +119,7 @@ bool ParseRandomSimFaults(std::string_view text, SimRandomFaults& random, std::s
   if (text.substr(0, kPrefix.size()) != kPrefix || colon < kPrefix.size() ||
       !ReadUnsigned(text.substr(kPrefix.size(), colon - kPrefix.size()), seed) ||
       !ReadWhole(text.substr(colon + 1), count) || count < 1 || count > 100000) {
-    error = "--faults needs random:SEED:COUNT (COUNT 1 to 100000), got '" + std::string(text) + "'";
+    error = "needs random:SEED:COUNT (COUNT 1 to 100000), got '" + std::string(text) + "'";
     return false;
   }
   random.present = true;
@@ -217,7 +215,16 @@ bool SimFaultBoard::Take(SimFaultKind kind, std::int64_t& value) {
     return false;
   }
   ++injected_[index];
+  strikes_.push_back(SimFaultSpec{kind, value, -1, lasting_[index].on});
   return true;
+}
+
+std::string SimFaultText(const SimFaultSpec& spec) {
+  std::string text(SimFaultName(spec.kind));
+  if (InfoOf(spec.kind).takes_value) {
+    text += "=" + std::to_string(spec.value);
+  }
+  return text;
 }
 
 std::uint64_t SimFaultBoard::injected() const {

@@ -52,7 +52,8 @@ struct SimRandomFaults {
 };
 
 // "KIND[=VALUE][@YYYYMMDDHHMMSS]". False with a one-line `error` for an unknown kind, a value
-// the kind does not take or outside its range, or a moment that is not a time.
+// the kind does not take or outside its range, or a moment that is not a time; the caller
+// puts the option's or setting's name before it.
 bool ParseSimFault(std::string_view text, SimFaultSpec& spec, std::string& error);
 // "random:SEED:COUNT" (COUNT 1 to 100000).
 bool ParseRandomSimFaults(std::string_view text, SimRandomFaults& random, std::string& error);
@@ -82,6 +83,8 @@ class SimFaultBoard {
     return Take(kind, value);
   }
 
+  // Every strike in order: its kind and value.
+  const std::vector<SimFaultSpec>& strikes() const { return strikes_; }
   std::uint64_t injected() const;
   std::uint64_t injected(SimFaultKind kind) const {
     return injected_[static_cast<std::size_t>(kind)];
@@ -99,6 +102,10 @@ class SimFaultBoard {
   std::array<Lasting, kSimFaultKinds> lasting_{};
   std::array<std::deque<std::int64_t>, kSimFaultKinds> single_{};
   std::array<std::uint64_t, kSimFaultKinds> injected_{};
+  std::vector<SimFaultSpec> strikes_;
 };
+
+// "KIND" or "KIND=VALUE" as the command line writes it.
+std::string SimFaultText(const SimFaultSpec& spec);
 
 }  // namespace trevik

@@ -139,11 +139,13 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& op
     } else if (arg == "--fault") {
       SimFaultSpec spec;
       if (!ParseSimFault(value, spec, error)) {
+        error = "--fault: " + error;
         return false;
       }
       options.faults.push_back(spec);
     } else if (arg == "--faults") {
       if (!ParseRandomSimFaults(value, options.random_faults, error)) {
+        error = "--faults " + error;
         return false;
       }
     } else if (arg == "--realtime") {

@@ -61,16 +61,14 @@ void BookAudit::TakeNewOrders() {
 }
 
 void BookAudit::LogNewFaults() {
-  for (std::size_t i = 0; i < kSimFaultKinds; ++i) {
-    const auto kind = static_cast<SimFaultKind>(i);
-    const std::uint64_t count = session_->sim().FaultsInjected(kind);
-    for (; kinds_seen_[i] < count; ++kinds_seen_[i]) {
-      if (log_ != nullptr) {
-        const std::string_view name = SimFaultName(kind);
-        std::fprintf(log_, "--- 장애: %.*s %s\n", static_cast<int>(name.size()), name.data(),
-                     session_->sim().ClockText().c_str());
-      }
-    }
+  const std::vector<SimFaultSpec> struck = session_->sim().FaultsStruck(faults_logged_);
+  faults_logged_ += struck.size();
+  if (log_ == nullptr) {
+    return;
+  }
+  const std::string clock = session_->sim().ClockText();
+  for (const SimFaultSpec& spec : struck) {
+    std::fprintf(log_, "--- 장애: %s %s\n", SimFaultText(spec).c_str(), clock.c_str());
   }
 }
 

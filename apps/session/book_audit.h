@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -68,7 +67,7 @@ class BookAudit final : public OrderCallObserver {
   SimulatedSession* session_ = nullptr;
   AuditFigures figures_;
   std::uint64_t faults_seen_ = 0;
-  std::array<std::uint64_t, kSimFaultKinds> kinds_seen_{};
+  std::size_t faults_logged_ = 0;
   bool check_owed_ = false;
   std::int64_t quiet_since_ = -1;
   // The order that left last, until the brokerage's record shows what it became.

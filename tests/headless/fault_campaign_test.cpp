@@ -113,8 +113,8 @@ TEST_F(FaultProgramTest, EachKindSwitchedOnStrikesTheRunOfTheProgram) {
                   "--ticks '" + ticks.string() + "' --actions '" + actions.string() + "' --fault " +
                   fault + "@20201201091950 --summary-json '" + summary.string() + "'");
     EXPECT_EQ(run.exit_code, 0) << run.output << run.errors;
-    EXPECT_GE(CountLines(run.output, "--- 장애: " + kind + " 2020120109"), 1) << run.output;
-    EXPECT_EQ(CountLines(run.output, "--- 장애: "), CountLines(run.output, "--- 장애: " + kind));
+    EXPECT_GE(CountLines(run.output, "--- 장애: " + fault + " 2020120109"), 1) << run.output;
+    EXPECT_EQ(CountLines(run.output, "--- 장애: "), CountLines(run.output, "--- 장애: " + fault));
     const std::string json = ReadWholeFile(summary);
     EXPECT_GE(Figure(json, "faults_injected"), 1);
     EXPECT_EQ(Figure(json, "faults_injected"), CountLines(run.output, "--- 장애: "));

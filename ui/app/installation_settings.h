@@ -12,6 +12,7 @@ namespace trevik {
 //
 //   user_guide_address      TREVIK_USER_GUIDE_ADDRESS      the user guide's web address
 //   master_admin_password   TREVIK_MASTER_ADMIN_PASSWORD   the master administrator password
+//   sim_faults              TREVIK_SIM_FAULTS              faults of the simulated brokerage
 //
 // The master administrator password is empty unless installed; an empty one unlocks nothing.
 // It is taken from the file only when the file belongs to this user and nobody else may read
@@ -27,12 +28,16 @@ class InstallationSettings {
   // The master administrator password of this installation; empty when none is installed.
   const std::string& master_admin_password() const { return master_admin_password_; }
   bool has_master_admin_password() const { return !master_admin_password_.empty(); }
+  // Faults the simulated brokerage switches on, in the form of the headless program's --fault
+  // and --faults values, separated by commas or blanks; empty: none.
+  const std::string& sim_faults() const { return sim_faults_; }
   // Why a value of the file was not taken (never the value itself); empty when all was taken.
   const std::string& notice() const { return notice_; }
 
  private:
   std::string user_guide_address_;
   std::string master_admin_password_;
+  std::string sim_faults_;
   std::string notice_;
 };
 

@@ -105,7 +105,8 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
     }
   });
   WindowDisplay display(loop);
-  std::unique_ptr<LiveLink> link = wiring.link(LinkParts{loop, clock, display, home_path}, error);
+  std::unique_ptr<LiveLink> link =
+      wiring.link(LinkParts{loop, clock, display, home_path, installation.sim_faults()}, error);
   if (link == nullptr) {
     std::fprintf(stderr, "trevik: cannot open the brokerage: %s\n", error.c_str());
     return 1;

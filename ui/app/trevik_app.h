@@ -40,6 +40,7 @@ struct LinkParts {
   QtClock& clock;
   DisplayPort& display;
   std::filesystem::path home;
+  std::string sim_faults;  // the installation's faults of the simulated brokerage
 };
 
 struct AppWiring {

@@ -817,13 +817,8 @@ bool SimBrokerage::OrderSettled(std::uint64_t id) const {
 
 bool SimBrokerage::Quiet() const {
   const std::lock_guard lock(mutex_);
-  if (!connected_ || !registered_ || !queue_.empty() || held_balance_ != nullptr ||
-      reconnect_at_ != 0 || !account_.orders.empty()) {
-    return false;
-  }
-  return std::all_of(records_.begin(), records_.end(), [](const OrderRecord& record) {
-    return record.end != 0 && (record.told || record.answered);
-  });
+  return connected_ && registered_ && queue_.empty() && held_balance_ == nullptr &&
+         reconnect_at_ == 0 && account_.orders.empty();
 }
 
 std::uint64_t SimBrokerage::RecordOrder() {

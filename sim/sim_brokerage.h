@@ -119,8 +119,7 @@ class SimBrokerage final : public BrokerControl {
   // was delivered, or an unfilled-orders or positions answer asked for after its end was.
   std::uint64_t OrdersTaken() const;
   bool OrderSettled(std::uint64_t id) const;
-  // Nothing in flight: connected, no event queued or held back, no order working, every order
-  // settled.
+  // Nothing in flight: connected, no event queued or held back, no order working.
   bool Quiet() const;
 
   // Writes the state file now; false when it cannot be written.

@@ -14,6 +14,8 @@ namespace {
 
 // Longer than the link's bounded waits and re-asks for an order and its answers.
 constexpr std::int64_t kSettleSeconds = 120;
+// A check waits no longer than this for the brokerage to go quiet (an order may rest).
+constexpr std::int64_t kOwedSeconds = 600;
 
 std::int32_t Signed(std::int32_t side, std::int32_t quantity) {
   if (quantity <= 0) {
@@ -76,7 +78,8 @@ bool BookAudit::ProgramSettled() const {
   const TradingEngine& engine = session_->engine();
   const ItemSlot& slot = engine.slot(0);
   return engine.control().load_phase == kLoadPhaseReady && !EntryPending(slot) &&
-         !ExitPending(slot) && slot.orders.liquidation_mode == 0 && session_->loop().pending() == 0;
+         !ExitPending(slot) && slot.orders.liquidation_mode == 0 &&
+         !slot.orders.positions_requested && session_->loop().pending() == 0;
 }
 
 void BookAudit::AfterSecond() {
@@ -84,28 +87,30 @@ void BookAudit::AfterSecond() {
     return;
   }
   TakeNewOrders();
+  const std::int64_t now = session_->sim().Now();
   const std::uint64_t injected = session_->sim().FaultsInjected();
   if (injected != faults_seen_) {
     LogNewFaults();
     faults_seen_ = injected;
-    check_owed_ = true;
-    quiet_since_ = -1;
+    if (!check_owed_) {
+      check_owed_ = true;
+      owed_since_ = now;
+    }
   }
   if (!check_owed_) {
     return;
   }
-  if (!session_->sim().Quiet()) {
+  const bool quiet = session_->sim().Quiet();
+  if (!quiet) {
     quiet_since_ = -1;
-    return;
-  }
-  const std::int64_t now = session_->sim().Now();
-  if (quiet_since_ < 0) {
+  } else if (quiet_since_ < 0) {
     quiet_since_ = now;
   }
-  if (!ProgramSettled() && now - quiet_since_ < kSettleSeconds) {
-    return;
+  if (quiet && ProgramSettled()) {
+    Check(false);
+  } else if ((quiet && now - quiet_since_ >= kSettleSeconds) || now - owed_since_ >= kOwedSeconds) {
+    Check(true);
   }
-  Check();
 }
 
 void BookAudit::Finish() {
@@ -113,25 +118,23 @@ void BookAudit::Finish() {
     return;
   }
   TakeNewOrders();
-  figures_.faults_injected = session_->sim().FaultsInjected();
   if (session_->sim().FaultsInjected() != faults_seen_) {
+    LogNewFaults();
+    faults_seen_ = session_->sim().FaultsInjected();
     check_owed_ = true;
   }
-  if (!check_owed_) {
-    return;
-  }
-  if (session_->sim().Quiet()) {
-    Check();
-  } else {
-    ++figures_.unsettled_checks;
-    check_owed_ = false;
+  if (check_owed_) {
+    Check(!(session_->sim().Quiet() && ProgramSettled()));
   }
 }
 
-void BookAudit::Check() {
+void BookAudit::Check(bool unsettled) {
   check_owed_ = false;
   quiet_since_ = -1;
   ++figures_.book_checks;
+  if (unsettled) {
+    ++figures_.unsettled_checks;
+  }
   const ItemSlot& slot = session_->engine().slot(0);
   std::int32_t book = 0;
   for (std::int32_t i = 0; i < slot.book.open_count && i < kMaxOpenSets; ++i) {
@@ -146,8 +149,9 @@ void BookAudit::Check() {
   }
   ++figures_.book_mismatches;
   if (log_ != nullptr) {
-    std::fprintf(log_, "--- 점검: 장부 불일치 %s, 포지션세트 %+d, 잔고 %+d, 증권사 %+d\n",
-                 session_->sim().ClockText().c_str(), book, kept, broker);
+    std::fprintf(log_, "--- 점검: 장부 불일치 %s, 포지션세트 %+d, 잔고 %+d, 증권사 %+d%s\n",
+                 session_->sim().ClockText().c_str(), book, kept, broker,
+                 unsettled ? " (미정리 상태)" : "");
   }
 }
 

@@ -17,15 +17,18 @@ struct AuditFigures {
   std::uint64_t book_checks = 0;       // comparisons of the book with the brokerage
   std::uint64_t book_mismatches = 0;   // comparisons that differed
   std::uint64_t duplicate_orders = 0;  // orders sent for a set while one of its orders worked
-  std::uint64_t unsettled_checks = 0;  // checks still owed when the run ended
+  // Checks made with the program not settled: two minutes after the brokerage went quiet,
+  // ten minutes after the fault, or at the end of the run.
+  std::uint64_t unsettled_checks = 0;
 };
 
 // Watches a simulated session under faults. After a fault has struck, once the brokerage is
-// quiet (every notice and answer delivered, no order working, each order's end told to the
-// program) and the program has settled (no entry, exit, cancel or liquidation pending), the
-// program's held side and quantity are compared with the brokerage's: the sum of the open sets
-// and the position the program keeps, each against the brokerage's position. A program that
-// has not settled two minutes after the brokerage went quiet is compared as it stands.
+// quiet (connected, every notice and answer delivered, no order working) and the program has
+// settled (no entry, exit or liquidation pending, no positions answer awaited), the program's
+// held side and quantity are compared with the brokerage's: the sum of the open sets and the
+// position the program keeps, each against the brokerage's position. A program that has not
+// settled two minutes after the brokerage went quiet, or ten minutes after the fault, is
+// compared as it stands (an unsettled check).
 //
 // Each fault that struck is written to the log with the second it struck in.
 //
@@ -42,8 +45,8 @@ class BookAudit final : public OrderCallObserver {
 
   // After each simulated second.
   void AfterSecond();
-  // At the end of the run, before the engine shuts down: a check still owed is made when the
-  // brokerage is quiet, else it is counted as unsettled.
+  // At the end of the run, before the engine shuts down: a check still owed is made as things
+  // stand.
   void Finish();
 
   // OrderCallObserver: on the thread that calls the control.
@@ -59,7 +62,7 @@ class BookAudit final : public OrderCallObserver {
   };
 
   bool ProgramSettled() const;
-  void Check();
+  void Check(bool unsettled);
   void TakeNewOrders();
   void LogNewFaults();
 
@@ -70,6 +73,7 @@ class BookAudit final : public OrderCallObserver {
   std::size_t faults_logged_ = 0;
   bool check_owed_ = false;
   std::int64_t quiet_since_ = -1;
+  std::int64_t owed_since_ = 0;
   // The order that left last, until the brokerage's record shows what it became.
   bool leaving_ = false;
   std::int32_t leaving_slot_ = 0;

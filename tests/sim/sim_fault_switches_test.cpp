@@ -411,9 +411,10 @@ TEST_F(SimFaultKinds, AnOrderWithoutNoticesIsExecutedAndSettledOnlyByAnAnswer) {
   EXPECT_TRUE(Notices().empty());
   EXPECT_EQ(sim_->SignedPosition("NQZ20"), 1);
   EXPECT_FALSE(sim_->OrderSettled(id));
-  EXPECT_FALSE(sim_->Quiet());
+  EXPECT_TRUE(sim_->Quiet());  // nothing more will come of it
   Positions();
   EXPECT_FALSE(sim_->OrderSettled(id));  // asked, not yet answered
+  EXPECT_FALSE(sim_->Quiet());
   sim_->DeliverEvents();
   EXPECT_TRUE(sim_->OrderSettled(id));
   EXPECT_TRUE(sim_->Quiet());

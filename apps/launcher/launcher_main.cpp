@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "apps/launcher/launcher_help.h"
 #include "base/home_folder.h"
 #include "base/launcher_handoff.h"
 #include "launcher/window/launcher_flow.h"
 #include "trevik/release_public_key.h"
 
 int main(int argc, char** argv) {
+  if (trevik::PrintRequestedHelp(argc, argv, trevik::kLauncherHelp)) {
+    return 0;
+  }
   std::string home_option;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--home") == 0) {

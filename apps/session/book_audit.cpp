@@ -78,7 +78,8 @@ bool BookAudit::ProgramSettled() const {
   const TradingEngine& engine = session_->engine();
   const ItemSlot& slot = engine.slot(0);
   return engine.control().load_phase == kLoadPhaseReady && !EntryPending(slot) &&
-         !ExitPending(slot) && slot.orders.liquidation_mode == 0 &&
+         !ExitPending(slot) &&
+         slot.orders.liquidation_mode == decltype(slot.orders.liquidation_mode){} &&
          !slot.orders.positions_requested && session_->loop().pending() == 0;
 }
 

@@ -474,7 +474,7 @@ void BrokerLink::RefuseCancel(int slot) {
     item.book.open_sets[cancel.set_number - 1].in_cancel = 0;
   }
   // The order stays working; no liquidation is in progress any more.
-  item.orders.liquidation_mode = 0;
+  item.orders.liquidation_mode = LiquidationMode::kNone;
 }
 
 void BrokerLink::SettleOrders(std::int32_t answered_type, int slot) {

@@ -433,32 +433,30 @@ void TradingEngine::TickStep(int index) {
 }
 
 void TradingEngine::DecisionStep(int index, bool new_brick) {
-  const ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
+  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   if (slot.orders.position_phase == kPhaseNone) {
     return;
   }
   UpdateSignalBoard(index, new_brick);
   CheckPendingEntryCancel(index, new_brick);
-  if (slot.orders.liquidation_mode == 0 && slot.book.open_count > 0) {
+  if (slot.orders.liquidation_mode == LiquidationMode::kNone && slot.book.open_count > 0) {
     EvaluateExits(index, new_brick);
+  } else {
+    slot.orders.waiting_exit_reason = 0;  // a later decision is a new one
   }
   display_.RefreshEntryExitPanel(index);
   if (!control_.day_goal_result && !slot.orders.orderable_requested &&
-      slot.orders.liquidation_mode == 0 && !EntryPending(slot) &&
-      slot.position.orderable_quantity > 0 &&
+      slot.orders.liquidation_mode == LiquidationMode::kNone && !EntryPending(slot) &&
+      !ExitPending(slot) && slot.position.orderable_quantity > 0 &&
       slot.book.open_count < AccumLimit(settings_.in_accum_count)) {
     EvaluateEntry(index, new_brick);
     display_.RefreshEntryExitPanel(index);
   }
 }
 
-// ---- stages filled by the chart, signal, entry, exit and book parts ----
-
-// The book stages are in book/book_stages.cpp and book/order_events.cpp, the exit stage in
-// strategy/exit_stages.cpp, the signal and entry stages in strategy_stages.cpp.
-void TradingEngine::SaveOpenSets(int index) {
-  store_.SaveOpenSets(slots_[static_cast<std::size_t>(index)]);
-}
+// The stages live beside their rules: chart/chart_stages.cpp; strategy/signal_stages.cpp,
+// strategy/entry_stages.cpp and strategy/exit_stages.cpp; book/book_stages.cpp and
+// book/order_events.cpp.
 
 // ---- operations ----
 

@@ -229,8 +229,9 @@ class TradingEngine {
   // Prepares and sends the exit of set n and makes it the pending exit; false (nothing sent)
   // when set n has no open quantity.
   bool SendExit(int slot, std::int32_t set_number);
-  // Starts the exit chosen by the exit evaluation (-1 none, 0 all sets, n one stage).
-  void StartExit(int slot, std::int32_t result, bool new_brick);
+  // Starts the exit chosen by the exit evaluation (-1 none, 0 all sets, n one stage); false
+  // when it cannot start yet (the newest set is an entry order that cannot be cancelled).
+  bool StartExit(int slot, std::int32_t result, bool new_brick);
   void RecomputeAverageFloor(int slot);
   // Loads the stored sets into the book; true when they agree with the brokerage's position.
   bool RestoreBook(int slot);

@@ -11,6 +11,7 @@ packages=(
   qt6-charts-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
   python3-pyftpdlib python3-openssl openssl xvfb xauth imagemagick x11-apps fonts-nanum
   chromium lintian desktop-file-utils
+  slurm-wlm munge
 )
 
 missing=()

@@ -34,26 +34,20 @@ bool ReadSetting(std::string_view text, std::pair<std::string, std::int32_t>& se
   }
   const std::string_view name = text.substr(0, equals);
   const std::string_view value_text = text.substr(equals + 1);
-  const SettingKey* key = FindSettingKey(name);
-  if (key == nullptr) {
-    error = "--set: unknown settings key '" + std::string(name) + "'";
-    return false;
-  }
   std::int64_t value = 0;
   if (!ReadWholeInteger(value_text, value) || value < std::numeric_limits<std::int32_t>::min() ||
       value > std::numeric_limits<std::int32_t>::max()) {
-    error = "--set: " + std::string(name) + " needs a whole number, got '" +
-            std::string(value_text) + "'";
+    if (FindSettingKey(name) == nullptr) {
+      error = "--set: unknown settings key '" + std::string(name) + "'";
+    } else {
+      error = "--set: " + std::string(name) + " needs a whole number, got '" +
+              std::string(value_text) + "'";
+    }
     return false;
   }
-  SettingRange range{};
-  if (!SettingRangeOf(*key, range)) {
-    error = "--set: " + std::string(name) + " is fixed at load and cannot be set";
-    return false;
-  }
-  if (!SettingValueAllowed(*key, static_cast<std::int32_t>(value))) {
-    error = "--set: " + std::string(name) + "=" + std::string(value_text) + " is outside " +
-            std::to_string(range.lowest) + " to " + std::to_string(range.highest);
+  std::string reason;
+  if (!CheckSettingValue(name, value, reason)) {
+    error = "--set: " + reason;
     return false;
   }
   setting = {std::string(name), static_cast<std::int32_t>(value)};

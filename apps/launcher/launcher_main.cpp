@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   trevik::LauncherRun run;
   run.folder = trevik::ExecutableFolder();
   run.public_key_hex = std::string(trevik::kReleasePublicKeyHex);
+  run.home_option = home_option;
   const std::string home = trevik::ResolveHomeFolder(home_option, trevik::ReadHomeEnvironment());
   std::string error_text;
   if (run.folder.empty() || !trevik::LoadLauncherSettings(home, trevik::ReadLauncherEnvironment(),

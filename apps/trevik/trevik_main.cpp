@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
   trevik::AppWiring wiring;
   // The hand-off field is found among the options by the program's command-line reading.
   const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "trevik";
-  wiring.handoff = [program](const std::string& first_field) {
-    return trevik::LauncherHandoffAtStart(first_field, program);
+  wiring.handoff = [program](const std::string& first_field, const std::string& home_option) {
+    return trevik::LauncherHandoffAtStart(first_field, program, home_option);
   };
   wiring.link = [](const trevik::LinkParts& parts,
                    std::string& error) -> std::unique_ptr<trevik::LiveLink> {

@@ -105,7 +105,8 @@ void TradingEngine::OnOrderAccepted(int index) {
       set->in_cancel = 1;
       WriteSet(index, n);
       char line[128];
-      if (orders.liquidation_mode == 1 || orders.liquidation_mode == 2) {
+      if (orders.liquidation_mode == LiquidationMode::kOneSet ||
+          orders.liquidation_mode == LiquidationMode::kAllSets) {
         std::snprintf(line, sizeof line, "----- 청산조건관련 진입 미체결 취소요청: 주문번호:%ld",
                       static_cast<long>(number));
       } else {
@@ -176,13 +177,13 @@ void TradingEngine::OnEntryFill(int index) {
     set->in_pending = 0;
     orders.pending_entry_set = 0;
     orders.cancel_on_accept = false;
-    const std::int32_t mode = orders.liquidation_mode;
-    if (mode == 2) {
+    const LiquidationMode mode = orders.liquidation_mode;
+    if (mode == LiquidationMode::kAllSets) {
       SendExit(index, book.open_count);
       WriteRunLog(
           Format("~~~~~ %s청산조건: %d단계 잔고 시장가 청산주문 요청~~", "전체 ", book.open_count));
-    } else if (mode != 0) {
-      orders.liquidation_mode = 0;
+    } else if (mode != LiquidationMode::kNone) {
+      orders.liquidation_mode = LiquidationMode::kNone;
       orders.operator_cancel = false;
     } else if (set->in_cancel == 0 && settings_.trade_type < 2 &&
                control_.run_mode == kRunRunning) {
@@ -251,7 +252,7 @@ void TradingEngine::OnExitFill(int index) {
     ClearStoredSet(n);
     WriteRunLog(Format("%d 차 포지션 청산체결: 진입가:%s, 수량:%ld", n,
                        PriceText(slot, price).c_str(), static_cast<long>(quantity)));
-    if (orders.liquidation_mode == 2 && book.open_count > 0) {
+    if (orders.liquidation_mode == LiquidationMode::kAllSets && book.open_count > 0) {
       const std::int32_t next = book.open_count;
       if (orders.pending_entry_set == next) {
         SendCancelOfPendingEntry(index);
@@ -260,9 +261,9 @@ void TradingEngine::OnExitFill(int index) {
       }
     } else {
       if (control_.run_mode == kRunRunning) {
-        orders.re_entry_state = 1;
+        orders.re_entry_state = ReEntryState::kArmed;
       }
-      orders.liquidation_mode = 0;
+      orders.liquidation_mode = LiquidationMode::kNone;
     }
   } else {
     WriteSet(index, n);
@@ -285,7 +286,7 @@ void TradingEngine::OnFlatAfterExit(int index) {
   slot.book.open_profit = 0.0;
   slot.book.open_profit_peak = 0.0;
   slot.orders.position_phase = kPhaseFlat;
-  slot.orders.re_entry_state = 0;
+  slot.orders.re_entry_state = ReEntryState::kIdle;
   counters_.bricks_since_entry = 0;
   settings_.manual_losscut_use = 0;
   display_.ClearManualStopLoss();
@@ -326,19 +327,20 @@ void TradingEngine::OnCancelConfirmed(int index) {
       ClearStoredSet(n);
       RemoveOpenSet(book, n);
     }
-    const std::int32_t mode = orders.liquidation_mode;
-    if (mode == 2) {
+    const LiquidationMode mode = orders.liquidation_mode;
+    if (mode == LiquidationMode::kAllSets) {
       if (SendExit(index, book.open_count)) {
         WriteRunLog(Format("~~~~~ %s청산조건: %d단계 잔고 시장가 청산주문 요청~~", "전체 ",
                            book.open_count));
       }
-    } else if (mode == 1) {
-      orders.liquidation_mode = 0;
-    } else if (mode == 3 || mode == 4) {
-      orders.liquidation_mode = 0;
+    } else if (mode == LiquidationMode::kOneSet) {
+      orders.liquidation_mode = LiquidationMode::kNone;
+    } else if (mode == LiquidationMode::kEntryCancelPriceMoved ||
+               mode == LiquidationMode::kEntryCancelNewBrick) {
+      orders.liquidation_mode = LiquidationMode::kNone;
       // Only the cancel check arms the add-on re-entry, never the operator's cancel.
       if (control_.run_mode == kRunRunning && !orders.operator_cancel) {
-        orders.re_entry_state = 1;
+        orders.re_entry_state = ReEntryState::kArmed;
       }
     }
     orders.operator_cancel = false;
@@ -348,7 +350,7 @@ void TradingEngine::OnCancelConfirmed(int index) {
     slot.book.open_profit = 0.0;
     slot.book.open_profit_peak = 0.0;
     orders.position_phase = kPhaseFlat;
-    orders.re_entry_state = 0;
+    orders.re_entry_state = ReEntryState::kIdle;
     counters_.bricks_since_entry = 0;
     orders.positions_requested = true;
     requests_.PostRequest(kRequestPositions, 0, 0);
@@ -401,7 +403,7 @@ void TradingEngine::OnOrderRejected(int index, std::int32_t code) {
       WriteSet(index, n);
     }
     orders.pending_exit_set = 0;
-    orders.liquidation_mode = 0;  // the exits are evaluated again
+    orders.liquidation_mode = LiquidationMode::kNone;  // the exits are evaluated again
     message = "청산 주문이 거부되었습니다.";
   } else {
     return;

@@ -86,21 +86,21 @@ TEST_F(LinkTest, RefusedCancelClearsTheCancelFlagAndLiquidationMode) {
   PositionSet& set = OpenSet(kSideBuy, 1);
   set.in_id = 4001;
   set.in_cancel = 1;
-  slot0().orders.liquidation_mode = 3;
+  slot0().orders.liquidation_mode = LiquidationMode::kEntryCancelPriceMoved;
   link_->PostRequest(kRequestCancel, 0, 1);
   Flush();
   control_.TrMessage("17", "취소할 수 없는 주문입니다");
   EXPECT_EQ(set.in_cancel, 0);
-  EXPECT_EQ(slot0().orders.liquidation_mode, 0);
+  EXPECT_EQ(slot0().orders.liquidation_mode, LiquidationMode::kNone);
   EXPECT_EQ(display_.messages.back(), "취소할 수 없는 주문입니다");
   // A failed cancel call is refused the same way.
   set.in_cancel = 1;
-  slot0().orders.liquidation_mode = 4;
+  slot0().orders.liquidation_mode = LiquidationMode::kEntryCancelNewBrick;
   control_.place_order_result = -1;
   link_->PostRequest(kRequestCancel, 0, 1);
   Flush();
   EXPECT_EQ(set.in_cancel, 0);
-  EXPECT_EQ(slot0().orders.liquidation_mode, 0);
+  EXPECT_EQ(slot0().orders.liquidation_mode, LiquidationMode::kNone);
 }
 
 TEST_F(LinkTest, OrderRefusingCodesRejectAnOrderWithoutNotice) {

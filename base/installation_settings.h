@@ -19,6 +19,7 @@ namespace trevik {
 //
 // The alert values are kept as written; the alerts read them. The webhook address may hold a
 // token: like the master password it is taken from the file only when the file is private.
+//   sim_faults              TREVIK_SIM_FAULTS              faults of the simulated brokerage
 //
 // The master administrator password is empty unless installed; an empty one unlocks nothing.
 // It is taken from the file only when the file belongs to this user and nobody else may read
@@ -39,6 +40,9 @@ class InstallationSettings {
   const std::string& alert_telegram_chat_id() const { return alert_telegram_chat_id_; }
   const std::string& alert_desktop() const { return alert_desktop_; }
   const std::string& alert_events() const { return alert_events_; }
+  // Faults the simulated brokerage switches on, in the form of the headless program's --fault
+  // and --faults values, separated by commas or blanks; empty: none.
+  const std::string& sim_faults() const { return sim_faults_; }
   // Why a value of the file was not taken (never the value itself); empty when all was taken.
   const std::string& notice() const { return notice_; }
 
@@ -49,6 +53,7 @@ class InstallationSettings {
   std::string alert_telegram_chat_id_;
   std::string alert_desktop_;
   std::string alert_events_;
+  std::string sim_faults_;
   std::string notice_;
 };
 

@@ -216,6 +216,9 @@ void BrokerLink::Execute(const ControlCall& call) {
                         call.screen);
       return;
     case ControlCall::Kind::kPlaceOrder:
+      if (setup_.order_observer != nullptr) {
+        setup_.order_observer->OrderLeaving(call);
+      }
       if (control.PlaceOrder(call.key, call.request_name, call.screen, call.account,
                              call.order_kind, call.item_code, call.quantity, call.price,
                              call.stop_price, call.price_type, call.order_number,

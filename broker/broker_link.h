@@ -28,6 +28,14 @@ inline constexpr std::uint32_t kMsgLinkCheckWaits = 2602;
 
 enum class TrThreadForm { kWorker, kQueued };
 
+// Sees every order and cancel as it leaves for the control, on the thread that calls the
+// control, just before the call (an audit of what actually goes out).
+class OrderCallObserver {
+ public:
+  virtual ~OrderCallObserver() = default;
+  virtual void OrderLeaving(const ControlCall& call) = 0;
+};
+
 struct BrokerLinkSetup {
   BrokerControl* control;
   DisplayPort* display;  // message boxes
@@ -41,6 +49,7 @@ struct BrokerLinkSetup {
   std::int32_t order_wait_seconds = 15;
   // Where a lost or regained connection and a stopped start-up are told; null: nowhere.
   TradeEventPort* events = nullptr;
+  OrderCallObserver* order_observer = nullptr;  // none: nothing watches
 };
 
 // The brokerage link: the request windows, the request thread and the control's events. It is

@@ -22,11 +22,16 @@
 namespace trevik {
 namespace {
 
-constexpr std::size_t kKeptAnswers = 32;
+// Enough for the answers asked for while a late one is on its way.
+constexpr std::size_t kKeptAnswers = 256;
 constexpr std::size_t kKeptNotices = 32;
 constexpr std::size_t kMaxPageRows = 400;
 // A trading day runs from 06:00 to 06:00 of the next morning and carries the date it began.
 constexpr std::int64_t kDayBeginsAt = 6 * 3600;
+// A balance report held back for an orderable answer goes anyway after this many seconds.
+constexpr std::int64_t kHeldBalanceSeconds = 10;
+// Settled orders beyond this many are forgotten from the front of the record.
+constexpr std::size_t kKeptOrderRecords = 1024;
 
 std::string Cp949(std::string_view utf8) {
   std::string text;
@@ -92,6 +97,7 @@ struct SimBrokerage::ItemMarket {
   bool has_last = false;
   SimTick last{};
   bool feed_on = false;
+  bool feed_before_loss = false;  // the feed resumes when a lost connection comes back
 };
 
 std::unique_ptr<SimBrokerage> SimBrokerage::Open(const SimOptions& options, std::string& error) {
@@ -363,6 +369,13 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
 }
 
 void SimBrokerage::AfterClockMoved() {
+  board_.Arrive(now_);
+  if (reconnect_at_ != 0 && now_ >= reconnect_at_) {
+    Reconnect();
+  }
+  if (held_balance_ != nullptr && now_ >= held_until_) {
+    ReleaseHeldBalance(now_);
+  }
   const std::int64_t day = BusinessDay(now_);
   if (day != account_.business_day) {
     account_.StartDay(day);
@@ -468,6 +481,11 @@ std::uint64_t SimBrokerage::TradesSent() const {
   return trades_sent_;
 }
 
+std::int64_t SimBrokerage::ContractsClosed() const {
+  const std::lock_guard lock(mutex_);
+  return contracts_closed_;
+}
+
 std::size_t SimBrokerage::QueuedEvents() const {
   const std::lock_guard lock(mutex_);
   return queue_.size();
@@ -527,19 +545,23 @@ void SimBrokerage::WritePrice(const SimProduct& product, std::int32_t price_tick
   out[length] = '\0';
 }
 
-void SimBrokerage::QueueMessage(std::string_view screen, std::string_view message_utf8) {
+void SimBrokerage::QueueMessage(std::string_view screen, std::string_view message_utf8,
+                                std::uint64_t ends_order) {
   PendingEvent event = TextEvent(EventKind::kTrMessage);
   event.due = now_;
+  event.ends_order = ends_order;
   event.texts->t1 = "M" + std::to_string(next_id_++);
   event.texts->t2 = std::string(screen);
   event.texts->t5 = Cp949(message_utf8);
   QueueEvent(std::move(event));
 }
 
-void SimBrokerage::QueueNotice(std::string_view kind,
-                               std::vector<std::pair<std::int32_t, std::string>> fields) {
+SimBrokerage::PendingEvent SimBrokerage::NoticeEvent(
+    std::string_view kind, std::vector<std::pair<std::int32_t, std::string>> fields,
+    std::int64_t delay) {
   PendingEvent event = TextEvent(EventKind::kOrder);
-  event.due = now_ + std::max<std::int64_t>(0, faults_.delay_notices_seconds);
+  event.due = now_ + std::max<std::int64_t>(0, faults_.delay_notices_seconds) +
+              std::max<std::int64_t>(0, delay);
   event.texts->t1 = "N" + std::to_string(next_id_++);
   event.texts->t2 = std::string(kind);
   for (const auto& field : fields) {
@@ -548,7 +570,7 @@ void SimBrokerage::QueueNotice(std::string_view kind,
   }
   event.texts->notice.id = event.texts->t1;
   event.texts->notice.fields = std::move(fields);
-  QueueEvent(std::move(event));
+  return event;
 }
 
 std::size_t SimBrokerage::DeliverEvents() {
@@ -613,6 +635,16 @@ std::size_t SimBrokerage::DeliverEvents() {
       }
       if (!deliver) {
         continue;
+      }
+      if (event.ends_order != 0 && event.ends_order > records_base_) {
+        records_[event.ends_order - records_base_ - 1].told = true;
+      }
+      if (event.tells_orders) {
+        for (OrderRecord& record : records_) {
+          if (record.end != 0 && record.end <= event.ends_covered) {
+            record.answered = true;
+          }
+        }
       }
     }
     ++raised;
@@ -712,6 +744,124 @@ void SimBrokerage::LoseConnection() {
   QueueEvent(std::move(event));
 }
 
+void SimBrokerage::LoseConnectionFor(std::int64_t seconds) {
+  if (!connected_) {
+    return;
+  }
+  connected_ = false;
+  registered_ = false;
+  for (ItemMarket& item : items_) {
+    item.feed_before_loss = item.feed_on;
+    item.feed_on = false;
+  }
+  PendingEvent event = TextEvent(EventKind::kConnect);
+  event.number = -1;
+  QueueEvent(std::move(event));
+  reconnect_at_ = now_ + std::max<std::int64_t>(1, seconds);
+}
+
+void SimBrokerage::Reconnect() {
+  reconnect_at_ = 0;
+  connected_ = true;
+  for (ItemMarket& item : items_) {
+    item.feed_on = item.feed_before_loss;
+  }
+  // The control logs in again by itself; the account must be registered again.
+  PendingEvent event = TextEvent(EventKind::kConnect);
+  event.texts->t1 = kSimConnectionKey;
+  event.number = 0;
+  QueueEvent(std::move(event));
+}
+
+void SimBrokerage::ScheduleFaults(std::vector<SimFaultSpec> specs) {
+  const std::lock_guard lock(mutex_);
+  board_.Schedule(std::move(specs));
+  board_.Arrive(now_);
+}
+
+std::uint64_t SimBrokerage::FaultsInjected() const {
+  const std::lock_guard lock(mutex_);
+  return board_.injected();
+}
+
+std::uint64_t SimBrokerage::FaultsInjected(SimFaultKind kind) const {
+  const std::lock_guard lock(mutex_);
+  return board_.injected(kind);
+}
+
+std::vector<SimFaultSpec> SimBrokerage::FaultsStruck(std::size_t first) const {
+  const std::lock_guard lock(mutex_);
+  const std::vector<SimFaultSpec>& strikes = board_.strikes();
+  if (first >= strikes.size()) {
+    return {};
+  }
+  return {strikes.begin() + static_cast<std::ptrdiff_t>(first), strikes.end()};
+}
+
+std::uint64_t SimBrokerage::OrdersTaken() const {
+  const std::lock_guard lock(mutex_);
+  return records_base_ + records_.size();
+}
+
+bool SimBrokerage::OrderSettled(std::uint64_t id) const {
+  const std::lock_guard lock(mutex_);
+  if (id == 0 || id > records_base_ + records_.size()) {
+    return false;
+  }
+  if (id <= records_base_) {
+    return true;  // forgotten once settled
+  }
+  const OrderRecord& record = records_[id - records_base_ - 1];
+  return record.end != 0 && (record.told || record.answered);
+}
+
+bool SimBrokerage::Quiet() const {
+  const std::lock_guard lock(mutex_);
+  return connected_ && registered_ && queue_.empty() && held_balance_ == nullptr &&
+         reconnect_at_ == 0 && account_.orders.empty();
+}
+
+std::uint64_t SimBrokerage::RecordOrder() {
+  while (records_.size() >= kKeptOrderRecords) {
+    const OrderRecord& front = records_.front();
+    if (front.end == 0 || !(front.told || front.answered)) {
+      break;
+    }
+    records_.pop_front();
+    ++records_base_;
+  }
+  records_.push_back(OrderRecord{});
+  return records_base_ + records_.size();
+}
+
+void SimBrokerage::EndOrder(std::uint64_t record) {
+  if (record > records_base_ && record <= records_base_ + records_.size()) {
+    records_[record - records_base_ - 1].end = ++ends_;
+  }
+}
+
+const SimBrokerage::OrderMarks* SimBrokerage::MarksOf(std::int32_t number) const {
+  const auto found = marks_.find(number);
+  return found != marks_.end() ? &found->second : nullptr;
+}
+
+std::int32_t SimBrokerage::FillPart(const SimOrder& order) const {
+  const OrderMarks* marks = MarksOf(order.number);
+  const std::int32_t most =
+      marks != nullptr && marks->partial_max > 0 ? marks->partial_max : options_.partial_fill_max;
+  return most > 0 ? std::min(order.remaining(), most) : order.remaining();
+}
+
+void SimBrokerage::ReleaseHeldBalance(std::int64_t not_before) {
+  if (held_balance_ == nullptr) {
+    return;
+  }
+  PendingEvent event = std::move(*held_balance_);
+  held_balance_.reset();
+  event.due = std::max(event.due, not_before);
+  QueueEvent(std::move(event));
+}
+
 void SimBrokerage::RaiseStatus(std::int32_t code) {
   const std::lock_guard lock(mutex_);
   PendingEvent event = TextEvent(EventKind::kConnect);
@@ -767,8 +917,11 @@ std::int32_t SimBrokerage::RequestTr(std::string_view key, std::string_view requ
     inputs_.clear();
     return -1;
   }
-  if (faults_.drop_answers > 0) {
-    --faults_.drop_answers;
+  // The log-in's own request (screen "9999") is answered whatever the faults: its answer is
+  // never read.
+  const bool may_fault = screen != "9999";
+  if (faults_.drop_answers > 0 || (may_fault && board_.Take(SimFaultKind::kDropAnswer))) {
+    faults_.drop_answers = std::max(0, faults_.drop_answers - 1);
     inputs_.clear();
     return 0;
   }
@@ -924,7 +1077,12 @@ std::int32_t SimBrokerage::RequestTr(std::string_view key, std::string_view requ
   }
 
   PendingEvent event = TextEvent(EventKind::kTrData);
-  event.due = now_;
+  std::int64_t late = 0;
+  if (may_fault && board_.Take(SimFaultKind::kLateAnswer, late)) {
+    event.due = now_ + late;
+  }
+  event.tells_orders = tr == "ph020201a" || tr == "ph020401a";
+  event.ends_covered = ends_;
   event.texts->t1 = answer.id;
   event.texts->t2 = std::string(screen);
   event.texts->t3 = answer.request_name;
@@ -934,7 +1092,12 @@ std::int32_t SimBrokerage::RequestTr(std::string_view key, std::string_view requ
   if (answers_.size() > kKeptAnswers) {
     answers_.pop_front();
   }
+  const std::int64_t answer_due = event.due;
   QueueEvent(std::move(event));
+  if (tr == "ph710201") {
+    // A balance report held back for this answer follows it.
+    ReleaseHeldBalance(answer_due);
+  }
   return 0;
 }
 
@@ -1088,6 +1251,18 @@ std::int32_t SimBrokerage::NewOrder(std::string_view, std::int32_t kind, std::st
     Reject(order, faults_.reject_by_message, faults_.accept_before_reject);
     return 0;
   }
+  if (board_.Take(SimFaultKind::kReject)) {
+    Reject(order, false, false);
+    return 0;
+  }
+  if (board_.Take(SimFaultKind::kRejectAfterAccept)) {
+    Reject(order, false, true);
+    return 0;
+  }
+  if (board_.Take(SimFaultKind::kRejectByMessage)) {
+    Reject(order, true, false);
+    return 0;
+  }
   const SimPosition* position = account_.Find(item.code);
   const std::int32_t opening = position != nullptr && position->side != kind
                                    ? std::max(0, quantity - position->quantity)
@@ -1097,6 +1272,19 @@ std::int32_t SimBrokerage::NewOrder(std::string_view, std::int32_t kind, std::st
     return 0;
   }
   order.number = account_.next_order_number++;
+  OrderMarks marks;
+  marks.record = RecordOrder();
+  marks.silent = board_.Take(SimFaultKind::kNoNotice);
+  if (!marks.silent) {
+    board_.Take(SimFaultKind::kDelayNotices, marks.delay);
+  }
+  std::int64_t partial = 0;
+  if (board_.Take(SimFaultKind::kPartialFills, partial)) {
+    marks.partial_max = static_cast<std::int32_t>(std::max<std::int64_t>(1, partial));
+  }
+  std::int64_t outage = 0;
+  const bool lose_connection = board_.Take(SimFaultKind::kLoseConnection, outage);
+  marks_[order.number] = marks;
   account_.orders.push_back(order);
   QueueOrderReport(order, "11", 0, 0);
   state_dirty_ = true;
@@ -1116,26 +1304,29 @@ std::int32_t SimBrokerage::NewOrder(std::string_view, std::int32_t kind, std::st
       fill_price = current;
     }
     if (fills) {
-      const std::int32_t part = options_.partial_fill_max > 0
-                                    ? std::min(placed.remaining(), options_.partial_fill_max)
-                                    : placed.remaining();
-      Fill(placed, part, fill_price);
+      Fill(placed, FillPart(placed), fill_price);
     }
+  }
+  if (lose_connection) {
+    // The order was taken; what it did is never told on this connection.
+    LoseConnectionFor(outage);
   }
   SaveState(true);
   return 0;
 }
 
 void SimBrokerage::Reject(SimOrder order, bool by_message, bool accept_first) {
+  const std::uint64_t record = RecordOrder();
+  EndOrder(record);
   if (by_message) {
-    QueueMessage("14", "[00700] 주문이 거부되었습니다");
+    QueueMessage("14", "[00700] 주문이 거부되었습니다", record);
     return;
   }
   order.number = account_.next_order_number++;
   if (accept_first) {
     QueueOrderReport(order, "11", 0, 0);
   }
-  QueueOrderReport(order, "90", 0, 0);
+  QueueOrderReport(order, "90", 0, 0, record);
   SaveState(true);
 }
 
@@ -1147,7 +1338,7 @@ std::int32_t SimBrokerage::CancelOrder(std::int32_t kind, std::string_view item_
                         ? account_.FindOrder(static_cast<std::int32_t>(number))
                         : nullptr;
   if (faults_.refuse_cancels || order == nullptr || order->code != TrimBlanks(item_code) ||
-      order->side != kind - 2) {
+      order->side != kind - 2 || board_.Take(SimFaultKind::kRefuseCancel)) {
     QueueMessage("17", "[00701] 취소할 수 있는 주문이 없습니다");
     return 0;
   }
@@ -1155,13 +1346,22 @@ std::int32_t SimBrokerage::CancelOrder(std::int32_t kind, std::string_view item_
   account_.orders.erase(account_.orders.begin() + (order - account_.orders.data()));
   SimOrder report = cancelled;
   report.quantity = cancelled.remaining();
-  QueueOrderReport(report, "31", 0, 0);
+  const OrderMarks* marks = MarksOf(cancelled.number);
+  const std::uint64_t record = marks != nullptr ? marks->record : 0;
+  EndOrder(record);
+  QueueOrderReport(report, "31", 0, 0, record);
+  marks_.erase(cancelled.number);
   SaveState(true);
   return 0;
 }
 
 void SimBrokerage::QueueOrderReport(const SimOrder& order, std::string_view status,
-                                    std::int32_t fill_qty, std::int32_t fill_price) {
+                                    std::int32_t fill_qty, std::int32_t fill_price,
+                                    std::uint64_t ends_order) {
+  const OrderMarks* marks = MarksOf(order.number);
+  if (marks != nullptr && marks->silent) {
+    return;
+  }
   const SimProduct& product = *FindSimProduct(order.code);
   std::vector<std::pair<std::int32_t, std::string>> fields = {
       {9203, Whole(order.number)},
@@ -1174,10 +1374,14 @@ void SimBrokerage::QueueOrderReport(const SimOrder& order, std::string_view stat
       {911, fill_qty > 0 ? Whole(fill_qty) : ""},
       {913, std::string(status)},
   };
-  QueueNotice("0", std::move(fields));
+  PendingEvent event = NoticeEvent("0", std::move(fields), marks != nullptr ? marks->delay : 0);
+  event.ends_order = ends_order;
+  QueueEvent(std::move(event));
 }
 
-void SimBrokerage::QueueBalanceReport(const SimPosition& position, const SimProduct& product) {
+SimBrokerage::PendingEvent SimBrokerage::BalanceReport(const SimPosition& position,
+                                                       const SimProduct& product,
+                                                       std::int64_t delay) {
   std::vector<std::pair<std::int32_t, std::string>> fields = {
       {979, options_.account},
       {9001, position.code},
@@ -1186,7 +1390,7 @@ void SimBrokerage::QueueBalanceReport(const SimPosition& position, const SimProd
       {853, Fixed(product.tick_value, 2)},
       {930, Whole(position.quantity)},
   };
-  QueueNotice("1", std::move(fields));
+  return NoticeEvent("1", std::move(fields), delay);
 }
 
 void SimBrokerage::Fill(SimOrder& order, std::int32_t quantity, std::int32_t price_ticks) {
@@ -1194,18 +1398,48 @@ void SimBrokerage::Fill(SimOrder& order, std::int32_t quantity, std::int32_t pri
     return;
   }
   const SimProduct& product = *FindSimProduct(order.code);
+  if (const SimPosition* before = account_.Find(order.code);
+      before != nullptr && before->side != order.side) {
+    contracts_closed_ += std::min(quantity, before->quantity);
+  }
   SimPosition after = account_.ApplyFill(product, rules_, order.code, order.side, quantity,
                                          price_ticks * product.tick_size);
   after.code = order.code;
   order.filled += quantity;
-  const int repeats = faults_.repeat_fill_notices ? 2 : 1;
-  for (int i = 0; i < repeats; ++i) {
-    QueueOrderReport(order, "11", quantity, price_ticks);
-    QueueBalanceReport(after, product);
+  const std::int32_t number = order.number;
+  const OrderMarks* marks = MarksOf(number);
+  const bool ends = order.remaining() <= 0;
+  const std::uint64_t record = ends && marks != nullptr ? marks->record : 0;
+  EndOrder(record);
+  if (marks == nullptr || !marks->silent) {
+    // Balance reports keep their order: one held back goes before the next fill's.
+    ReleaseHeldBalance(now_);
+    const std::int64_t delay = marks != nullptr ? marks->delay : 0;
+    enum class Shape { kPlain, kRepeated, kBalanceFirst, kBalanceHeld };
+    Shape shape = Shape::kPlain;
+    if (faults_.repeat_fill_notices || board_.Take(SimFaultKind::kRepeatFills)) {
+      shape = Shape::kRepeated;
+    } else if (board_.Take(SimFaultKind::kBalanceBeforeFill)) {
+      shape = Shape::kBalanceFirst;
+    } else if (board_.Take(SimFaultKind::kOrderableBetween)) {
+      shape = Shape::kBalanceHeld;
+    }
+    for (int i = 0; i < (shape == Shape::kRepeated ? 2 : 1); ++i) {
+      if (shape == Shape::kBalanceFirst) {
+        QueueEvent(BalanceReport(after, product, delay));
+      }
+      QueueOrderReport(order, "11", quantity, price_ticks, record);
+      if (shape == Shape::kBalanceHeld) {
+        held_balance_ = std::make_unique<PendingEvent>(BalanceReport(after, product, delay));
+        held_until_ = now_ + kHeldBalanceSeconds;
+      } else if (shape != Shape::kBalanceFirst) {
+        QueueEvent(BalanceReport(after, product, delay));
+      }
+    }
   }
   state_dirty_ = true;
-  if (order.remaining() <= 0) {
-    const std::int32_t number = order.number;
+  if (ends) {
+    marks_.erase(number);
     account_.orders.erase(std::remove_if(account_.orders.begin(), account_.orders.end(),
                                          [&](const SimOrder& o) { return o.number == number; }),
                           account_.orders.end());
@@ -1236,11 +1470,8 @@ void SimBrokerage::MatchOrders(std::size_t index) {
       ++i;
       continue;
     }
-    const std::int32_t part = options_.partial_fill_max > 0
-                                  ? std::min(order.remaining(), options_.partial_fill_max)
-                                  : order.remaining();
     const std::size_t before = account_.orders.size();
-    Fill(order, part, fill_price);
+    Fill(order, FillPart(order), fill_price);
     if (account_.orders.size() == before) {
       ++i;
     }

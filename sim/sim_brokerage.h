@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@
 #include "sim/market_generator.h"
 #include "sim/products.h"
 #include "sim/sim_account.h"
+#include "sim/sim_faults.h"
 #include "sim/sim_options.h"
 #include "sim/tick.h"
 
@@ -88,6 +90,13 @@ class SimBrokerage final : public BrokerControl {
 
   // Faults.
   SimFaults& faults() { return faults_; }
+  // Switches that come into force at their moments (those due now at once).
+  void ScheduleFaults(std::vector<SimFaultSpec> specs);
+  // Faults that struck an order, a fill, an answer, a cancel or the connection.
+  std::uint64_t FaultsInjected() const;
+  std::uint64_t FaultsInjected(SimFaultKind kind) const;
+  // The faults that struck from the `first`-th on (counted from 0), with their values.
+  std::vector<SimFaultSpec> FaultsStruck(std::size_t first) const;
   void LoseConnection();  // status -1; nothing flows until the next LogIn
   void RaiseStatus(std::int32_t code);
   void SendServerMessage(std::string_view type_utf8, std::string_view message_utf8);
@@ -101,6 +110,17 @@ class SimBrokerage final : public BrokerControl {
   std::string MainItem() const;
   // Trades of the main item sent on the live feed since the brokerage was opened.
   std::uint64_t TradesSent() const;
+  // Contracts of open positions closed by fills since the brokerage was opened.
+  std::int64_t ContractsClosed() const;
+
+  // The record of orders taken since the brokerage was opened, for a program's audit. Each
+  // new order the brokerage took or refused gets the next id from 1. An order is settled once
+  // it has ended (filled, cancelled, rejected) and the program was told: the notice of its end
+  // was delivered, or an unfilled-orders or positions answer asked for after its end was.
+  std::uint64_t OrdersTaken() const;
+  bool OrderSettled(std::uint64_t id) const;
+  // Nothing in flight: connected, no event queued or held back, no order working.
+  bool Quiet() const;
 
   // Writes the state file now; false when it cannot be written.
   bool Flush();
@@ -134,6 +154,21 @@ class SimBrokerage final : public BrokerControl {
     std::size_t item;
     RealRecord real;
     std::unique_ptr<EventTexts> texts;
+    std::uint64_t ends_order;    // the record id of the order whose end this tells; 0 none
+    bool tells_orders;           // an unfilled-orders or positions answer
+    std::uint64_t ends_covered;  // with tells_orders: the order ends it covers
+  };
+  // Faults that struck one order.
+  struct OrderMarks {
+    std::uint64_t record = 0;  // its id in the record of orders
+    std::int64_t delay = 0;    // its notices come this much later
+    bool silent = false;       // it gets no notice at all
+    std::int32_t partial_max = 0;
+  };
+  struct OrderRecord {
+    std::uint64_t end = 0;  // the sequence number of its end; 0 while working
+    bool told = false;      // the notice of its end was delivered
+    bool answered = false;  // an answer asked for after its end was delivered
   };
   using Row = std::vector<std::pair<std::string, std::string>>;
   struct Answer {
@@ -160,10 +195,21 @@ class SimBrokerage final : public BrokerControl {
   void MatchOrders(std::size_t item);
   void Fill(SimOrder& order, std::int32_t quantity, std::int32_t price_ticks);
   void QueueOrderReport(const SimOrder& order, std::string_view status, std::int32_t fill_qty,
-                        std::int32_t fill_price);
-  void QueueBalanceReport(const SimPosition& position, const SimProduct& product);
-  void QueueNotice(std::string_view kind, std::vector<std::pair<std::int32_t, std::string>> fields);
-  void QueueMessage(std::string_view screen, std::string_view message_utf8);
+                        std::int32_t fill_price, std::uint64_t ends_order = 0);
+  PendingEvent BalanceReport(const SimPosition& position, const SimProduct& product,
+                             std::int64_t delay);
+  PendingEvent NoticeEvent(std::string_view kind,
+                           std::vector<std::pair<std::int32_t, std::string>> fields,
+                           std::int64_t delay);
+  void QueueMessage(std::string_view screen, std::string_view message_utf8,
+                    std::uint64_t ends_order = 0);
+  const OrderMarks* MarksOf(std::int32_t number) const;
+  std::int32_t FillPart(const SimOrder& order) const;
+  std::uint64_t RecordOrder();
+  void EndOrder(std::uint64_t record);
+  void ReleaseHeldBalance(std::int64_t not_before);
+  void LoseConnectionFor(std::int64_t seconds);
+  void Reconnect();
   void QueueEvent(PendingEvent event);
   PendingEvent TextEvent(EventKind kind);
   void WritePrice(const SimProduct& product, std::int32_t price_ticks, char* out,
@@ -185,6 +231,16 @@ class SimBrokerage final : public BrokerControl {
   SimOptions options_;
   SimMoneyRules rules_;
   SimFaults faults_;
+  SimFaultBoard board_;
+  std::map<std::int32_t, OrderMarks> marks_;  // of working orders, by order number
+  std::deque<OrderRecord> records_;           // ids records_base_ + index + 1
+  std::uint64_t records_base_ = 0;
+  std::uint64_t ends_ = 0;  // orders ended so far
+  // A balance report held back until the next orderable answer, and when it goes anyway.
+  std::unique_ptr<PendingEvent> held_balance_;
+  std::int64_t held_until_ = 0;
+  std::int64_t reconnect_at_ = 0;  // 0: no reconnection due
+  std::int64_t contracts_closed_ = 0;
   mutable std::mutex mutex_;
   BrokerControlEvents* sink_ = nullptr;
 

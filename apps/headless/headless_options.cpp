@@ -63,7 +63,8 @@ constexpr std::string_view kHeadlessUsage[] = {
     "[--home DIR] [--account NUMBER] [--item CODE] [--set KEY=VALUE]... [--ticks FILE "
     "[--live-from YYYYMMDDHHMMSS] | --seed N] [--actions FILE] [--realtime] [--until "
     "YYYYMMDDHHMMSS | --duration SECONDS] [--start-trading] [--no-fast-path] [--summary-json "
-    "FILE] [--alert-webhook URL]"};
+    "FILE] [--alert-webhook URL] [--fault KIND[=VALUE][@YYYYMMDDHHMMSS]]... "
+    "[--faults random:SEED:COUNT]"};
 
 constexpr OptionHelp kHeadlessOptions[] = {
     {"--home DIR",
@@ -101,10 +102,20 @@ constexpr OptionHelp kHeadlessOptions[] = {
     {"--no-fast-path",
      "Recompute every indicator in full on every tick (slower; gives the same "
      "run)."},
+    {"--fault KIND[=VALUE][@YYYYMMDDHHMMSS]",
+     "Switch a fault of the simulated brokerage on for the whole run, or from that simulated "
+     "moment (repeatable). Kinds: reject, reject-after-accept, reject-by-message, "
+     "refuse-cancel, drop-answer, late-answer=SECONDS, delay-notices=SECONDS, repeat-fills, "
+     "partial-fills=MAX, no-notice, balance-before-fill, orderable-between, "
+     "lose-connection=SECONDS."},
+    {"--faults random:SEED:COUNT",
+     "A seeded campaign: COUNT single faults of kinds drawn from all kinds at random moments "
+     "of the run."},
     {"--summary-json FILE",
      "Write the end summary as JSON: ticks, closed_sets, "
      "realized_profit, fees, day_result_won, engine_position, "
-     "broker_position, wall_seconds."},
+     "broker_position, faults_injected, book_checks, book_mismatches, duplicate_orders, "
+     "unsettled_checks, closed_contracts, broker_closed_contracts, wall_seconds."},
     {"--alert-webhook URL",
      "Post the alerts (fills, closed sets, day limits, message boxes, the connection, a "
      "stopped start-up, the end) as JSON to this http(s) address, over alert_webhook_url of "
@@ -209,6 +220,18 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& op
         return false;
       }
       options.alert_webhook = value;
+    } else if (arg == "--fault") {
+      SimFaultSpec spec;
+      if (!ParseSimFault(value, spec, error)) {
+        error = "--fault: " + error;
+        return false;
+      }
+      options.faults.push_back(spec);
+    } else if (arg == "--faults") {
+      if (!ParseRandomSimFaults(value, options.random_faults, error)) {
+        error = "--faults " + error;
+        return false;
+      }
     } else if (arg == "--realtime") {
       options.realtime = true;
     } else if (arg == "--start-trading") {

@@ -17,6 +17,7 @@
 #include "apps/headless/console_display.h"
 #include "apps/headless/operator_actions.h"
 #include "apps/headless/run_summary.h"
+#include "apps/session/book_audit.h"
 #include "apps/session/simulated_session.h"
 #include "base/home_folder.h"
 #include "base/installation_settings.h"
@@ -43,7 +44,8 @@ struct RunPlan {
   std::string item_code;
   int item_index = 0;  // in the item list
   std::vector<OperatorAction> actions;
-  std::int64_t until = 0;  // civil seconds; 0: none
+  std::int64_t until = 0;      // civil seconds; 0: none
+  std::int64_t ticks_end = 0;  // civil seconds of the tick file's last trade; 0: no file
 };
 
 void CopyText(std::string_view text, char (&field)[19]) {
@@ -178,6 +180,7 @@ bool PlanRun(const HeadlessOptions& options, RunPlan& plan) {
       Refuse("tick file " + options.ticks + ": " + error);
       return false;
     }
+    plan.ticks_end = ticks.empty() ? 0 : ticks.back().time;
   }
   PlanLogin(options, database.get(), plan);
   return true;
@@ -266,14 +269,42 @@ class AlertsEnd {
   AlertCenter& alerts_;
 };
 
+// The faults of the run: the switches asked for and a campaign drawn over the run's span,
+// clear of its first minute (the start-up) and of its last ten (their notices settle).
+std::vector<SimFaultSpec> FaultsOfRun(const HeadlessOptions& options, const RunPlan& plan,
+                                      std::int64_t start) {
+  std::vector<SimFaultSpec> faults = options.faults;
+  std::int64_t stop = start + kDefaultGeneratedSeconds;
+  if (plan.until != 0) {
+    stop = plan.until;
+  } else if (options.duration_seconds != 0) {
+    stop = start + options.duration_seconds;
+  } else if (plan.ticks_end != 0) {
+    stop = plan.ticks_end;
+  }
+  std::int64_t begin = start + 60;
+  std::int64_t end = stop - 600;
+  if (end - begin < 60) {
+    begin = start;
+    end = stop;
+  }
+  const std::vector<SimFaultSpec> drawn = DrawSimFaults(options.random_faults, begin, end);
+  faults.insert(faults.end(), drawn.begin(), drawn.end());
+  return faults;
+}
+
 // Why the loop stopped.
 enum class RunEnd { kRunning, kSignal, kFinished, kUntil, kDuration, kTicksUsed };
 
 class HeadlessRun {
  public:
   HeadlessRun(const HeadlessOptions& options, RunPlan plan, SimulatedSession& session,
-              ConsoleDisplay& display)
-      : options_(options), plan_(std::move(plan)), session_(session), display_(display) {}
+              ConsoleDisplay& display, BookAudit& audit)
+      : options_(options),
+        plan_(std::move(plan)),
+        session_(session),
+        display_(display),
+        audit_(audit) {}
 
   RunEnd Run() {
     SkipActionsBeforeTheStart();
@@ -286,6 +317,7 @@ class HeadlessRun {
         return end;
       }
       session_.StepSecond();
+      audit_.AfterSecond();
       ++seconds;
       RunDueActions();
       PressStartWhenReady();
@@ -371,6 +403,7 @@ class HeadlessRun {
   RunPlan plan_;
   SimulatedSession& session_;
   ConsoleDisplay& display_;
+  BookAudit& audit_;
   std::size_t next_action_ = 0;
   bool started_ = false;
   std::int64_t reserve_restart_at_ = 0;
@@ -404,6 +437,8 @@ int RunHeadless(const HeadlessOptions& options) {
   setup.display = &alerting_display;
   setup.events = &alerts;
   setup.full_indicator_recompute = options.full_indicator_recompute;
+  BookAudit audit(stdout);
+  setup.order_observer = &audit;
   std::unique_ptr<SimulatedSession> session = SimulatedSession::Open(setup, error);
   // Ended before the session goes, which the alerts' clock reads.
   const AlertsEnd alerts_end(alerts);
@@ -417,12 +452,15 @@ int RunHeadless(const HeadlessOptions& options) {
     Refuse(error);
     return kExitError;
   }
+  audit.Attach(*session);
+  session->sim().ScheduleFaults(FaultsOfRun(options, plan, session->sim().Now()));
   const std::string item_code = plan.item_code;
   RunTotals totals;
   totals.start_clock = session->sim().ClockText();
   totals.account = plan.login.account_number;
-  HeadlessRun run(options, std::move(plan), *session, display);
+  HeadlessRun run(options, std::move(plan), *session, display, audit);
   run.Run();
+  audit.Finish();
   const bool failed = session->EndedOnError();
   session->Shutdown();
 
@@ -432,7 +470,7 @@ int RunHeadless(const HeadlessOptions& options) {
   totals.wall_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   const RunSummary summary =
-      SummarizeRun(totals, session->engine(), session->sim(), session->database());
+      SummarizeRun(totals, session->engine(), session->sim(), session->database(), audit.figures());
   PrintSummary(summary, stdout);
   if (!options.summary_json.empty() && !WriteSummaryJson(summary, options.summary_json, error)) {
     Refuse(error);

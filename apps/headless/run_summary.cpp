@@ -42,9 +42,12 @@ std::string JsonText(const std::string& text) {
 }  // namespace
 
 RunSummary SummarizeRun(const RunTotals& totals, const TradingEngine& engine,
-                        const SimBrokerage& sim, CTradeDataBase& database) {
+                        const SimBrokerage& sim, CTradeDataBase& database,
+                        const AuditFigures& audit) {
   RunSummary summary;
   summary.totals = totals;
+  summary.audit = audit;
+  summary.broker_closed_contracts = sim.ContractsClosed();
   const ItemSlot& slot = engine.slot(0);
   summary.engine_position = SignedQuantity(slot.position.side, slot.position.quantity);
   summary.broker_position = sim.SignedPosition(totals.item_code);
@@ -69,6 +72,7 @@ RunSummary SummarizeRun(const RunTotals& totals, const TradingEngine& engine,
       summary.closed_sets += 1;
       summary.realized_profit += rows[static_cast<std::size_t>(i)].profit;
       summary.fees += rows[static_cast<std::size_t>(i)].fee;
+      summary.closed_contracts += rows[static_cast<std::size_t>(i)].volume;
     }
   }
   return summary;
@@ -78,23 +82,33 @@ void PrintSummary(const RunSummary& summary, std::FILE* out) {
   std::fprintf(out,
                "--- 요약: 시각 %s, 틱 %" PRIu64
                ", 청산 %d건, 실현손익 %.2f달러, 수수료 %.2f달러, 당일손익 %.0f원, "
-               "포지션 %+d, 증권사 포지션 %+d\n",
+               "포지션 %+d, 증권사 포지션 %+d, 장애 %" PRIu64 "건, 장부점검 %" PRIu64
+               "건, 불일치 %" PRIu64 "건, 중복주문 %" PRIu64 "건\n",
                summary.totals.end_clock.c_str(), summary.totals.ticks, summary.closed_sets,
                summary.realized_profit, summary.fees, summary.day_result_won,
-               summary.engine_position, summary.broker_position);
+               summary.engine_position, summary.broker_position, summary.audit.faults_injected,
+               summary.audit.book_checks, summary.audit.book_mismatches,
+               summary.audit.duplicate_orders);
 }
 
 bool WriteSummaryJson(const RunSummary& summary, const std::filesystem::path& file,
                       std::string& error) {
-  char numbers[512];
+  char numbers[1024];
+  const AuditFigures& audit = summary.audit;
   std::snprintf(numbers, sizeof(numbers),
                 "  \"ticks\": %" PRIu64
                 ",\n  \"closed_sets\": %d,\n  \"realized_profit\": %.2f,\n  \"fees\": %.2f,\n"
                 "  \"day_result_won\": %.0f,\n  \"engine_position\": %d,\n"
-                "  \"broker_position\": %d,\n  \"wall_seconds\": %.3f\n",
+                "  \"broker_position\": %d,\n  \"faults_injected\": %" PRIu64
+                ",\n  \"book_checks\": %" PRIu64 ",\n  \"book_mismatches\": %" PRIu64
+                ",\n  \"duplicate_orders\": %" PRIu64 ",\n  \"unsettled_checks\": %" PRIu64
+                ",\n  \"closed_contracts\": %" PRId64 ",\n  \"broker_closed_contracts\": %" PRId64
+                ",\n  \"wall_seconds\": %.3f\n",
                 summary.totals.ticks, summary.closed_sets, summary.realized_profit, summary.fees,
                 summary.day_result_won, summary.engine_position, summary.broker_position,
-                summary.totals.wall_seconds);
+                audit.faults_injected, audit.book_checks, audit.book_mismatches,
+                audit.duplicate_orders, audit.unsettled_checks, summary.closed_contracts,
+                summary.broker_closed_contracts, summary.totals.wall_seconds);
   const std::string text = "{\n  \"account\": \"" + JsonText(summary.totals.account) +
                            "\",\n  \"item\": \"" + JsonText(summary.totals.item_code) +
                            "\",\n  \"start_clock\": \"" + JsonText(summary.totals.start_clock) +

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "apps/session/book_audit.h"
+
 namespace trevik {
 
 class CTradeDataBase;
@@ -32,16 +34,23 @@ struct RunSummary {
   double day_result_won = 0.0;
   std::int32_t engine_position = 0;
   std::int32_t broker_position = 0;
+  // Contracts exited by the stored closed sets, and closed at the brokerage, in this run.
+  std::int64_t closed_contracts = 0;
+  std::int64_t broker_closed_contracts = 0;
+  AuditFigures audit;
 };
 
 RunSummary SummarizeRun(const RunTotals& totals, const TradingEngine& engine,
-                        const SimBrokerage& sim, CTradeDataBase& database);
+                        const SimBrokerage& sim, CTradeDataBase& database,
+                        const AuditFigures& audit);
 
 // One line for people, at the end of the run log.
 void PrintSummary(const RunSummary& summary, std::FILE* out);
 
 // The summary as JSON: ticks, closed_sets, realized_profit, fees, day_result_won,
-// engine_position, broker_position, wall_seconds (and the account, item and clocks). Written
+// engine_position, broker_position, wall_seconds, the audit's faults_injected, book_checks,
+// book_mismatches, duplicate_orders and unsettled_checks, closed_contracts and
+// broker_closed_contracts (and the account, item and clocks). Written
 // to a temporary file and renamed, so a reader never sees half of it.
 bool WriteSummaryJson(const RunSummary& summary, const std::filesystem::path& file,
                       std::string& error);

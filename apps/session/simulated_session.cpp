@@ -45,6 +45,7 @@ std::unique_ptr<SimulatedSession> SimulatedSession::Open(const SimulatedSessionS
   BrokerLinkSetup link_setup{session->sim_.get(), setup.display, &loop.clock(), &loop,
                              TrThreadForm::kQueued};
   link_setup.events = setup.events;
+  link_setup.order_observer = setup.order_observer;
   session->link_ = std::make_unique<BrokerLink>(link_setup);
   EngineSetup engine_setup{setup.display, session->link_.get(),
                            &loop.clock(), session->store_.get(),

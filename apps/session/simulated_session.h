@@ -20,11 +20,12 @@ namespace trevik {
 
 // How a simulated session is put together.
 struct SimulatedSessionSetup {
-  SimOptions sim;                         // sim.home is the program's home folder
-  DisplayPort* display = nullptr;         // where run-log lines and messages go
-  std::filesystem::path secret_key_file;  // empty: the per-user key file
-  bool full_indicator_recompute = false;  // every tick recomputes the indicators in full
-  TradeEventPort* events = nullptr;       // fills, closes, limits, connection (alerts)
+  SimOptions sim;                               // sim.home is the program's home folder
+  DisplayPort* display = nullptr;               // where run-log lines and messages go
+  std::filesystem::path secret_key_file;        // empty: the per-user key file
+  bool full_indicator_recompute = false;        // every tick recomputes the indicators in full
+  TradeEventPort* events = nullptr;             // fills, closes, limits, connection (alerts)
+  OrderCallObserver* order_observer = nullptr;  // sees each order and cancel as it leaves
 };
 
 // The trading engine, the brokerage link with its request queue and the simulated brokerage

@@ -18,10 +18,15 @@ int main(int argc, char** argv) {
   };
   wiring.link = [](const trevik::LinkParts& parts,
                    std::string& error) -> std::unique_ptr<trevik::LiveLink> {
-    return trevik::SimLiveLink::Open(
-        trevik::SimLiveLink::Parts{
-            parts.loop, parts.clock, parts.display, parts.home, {}, 200, parts.events},
-        error);
+    return trevik::SimLiveLink::Open(trevik::SimLiveLink::Parts{parts.loop,
+                                                                parts.clock,
+                                                                parts.display,
+                                                                parts.home,
+                                                                {},
+                                                                200,
+                                                                parts.events,
+                                                                parts.sim_faults},
+                                     error);
   };
   wiring.panels = trevik::CreateMainPanels;
   return trevik::RunTrevik(argc, argv, wiring);

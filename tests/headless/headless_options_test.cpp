@@ -24,6 +24,8 @@ const std::map<std::string, std::string> kSampleValues = {
     {"N", "7"},
     {"SECONDS", "60"},
     {"URL", "http://127.0.0.1:9/hook"},
+    {"KIND[=VALUE][@YYYYMMDDHHMMSS]", "late-answer=20@20201201090000"},
+    {"random:SEED:COUNT", "random:7:300"},
 };
 
 TEST(HeadlessOptionTable, EveryOptionOfTheTableIsKnownToTheParser) {

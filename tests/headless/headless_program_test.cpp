@@ -291,6 +291,15 @@ TEST_F(HeadlessProgramTest, BadArgumentsAndFilesAreRefusedWithOneLineAndNothingW
       {home + "--item NQH99", "not in the item list"},
       {"--home '" + a_file.string() + "'", "cannot be read and written"},
       {home + "--account 12ab", "--account"},
+      {home + "--fault", "incomplete option '--fault'"},
+      {home + "--fault jump", "--fault: unknown kind 'jump'"},
+      {home + "--fault reject=2", "reject takes no value"},
+      {home + "--fault late-answer=0", "late-answer needs a whole number from 1 to 3600"},
+      {home + "--fault partial-fills=many", "partial-fills needs"},
+      {home + "--fault reject@202012010930", "needs YYYYMMDDHHMMSS"},
+      {home + "--faults random:7", "random:SEED:COUNT"},
+      {home + "--faults random:7:0", "random:SEED:COUNT"},
+      {home + "--faults reject", "random:SEED:COUNT"},
   };
   for (const RefusalCase& refusal : cases) {
     const ProgramRun run = Run(refusal.arguments);

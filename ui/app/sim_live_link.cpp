@@ -6,6 +6,14 @@
 #include "ui/app/qt_message_loop.h"
 
 namespace trevik {
+namespace {
+
+// A campaign of the installation's faults starts a minute after the market's clock and
+// spreads over twelve hours.
+constexpr std::int64_t kCampaignDelaySeconds = 60;
+constexpr std::int64_t kCampaignSeconds = 12 * 3600;
+
+}  // namespace
 
 bool EngineCommandForwarder::LiquidateAll() {
   return engine_ != nullptr && engine_->LiquidateAll();
@@ -44,12 +52,23 @@ void EngineCommandForwarder::RecomputeTradingWindow() {
 }
 
 std::unique_ptr<SimLiveLink> SimLiveLink::Open(const Parts& parts, std::string& error) {
+  std::vector<SimFaultSpec> faults;
+  SimRandomFaults campaign;
+  if (!ParseSimFaultList(parts.sim_faults, faults, campaign, error)) {
+    error = "sim_faults: " + error;
+    return nullptr;
+  }
   SimOptions options;
   options.home = parts.home;
   std::unique_ptr<SimBrokerage> sim = SimBrokerage::Open(options, error);
   if (sim == nullptr) {
     return nullptr;
   }
+  const std::int64_t now = sim->Now();
+  const std::vector<SimFaultSpec> drawn =
+      DrawSimFaults(campaign, now + kCampaignDelaySeconds, now + kCampaignSeconds);
+  faults.insert(faults.end(), drawn.begin(), drawn.end());
+  sim->ScheduleFaults(std::move(faults));
   std::int64_t start_epoch = 0;
   if (!ParseLocalText(sim->ClockText(), start_epoch)) {
     error = "the simulated brokerage's clock is not a time: " + sim->ClockText();

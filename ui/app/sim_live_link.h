@@ -54,6 +54,10 @@ class SimLiveLink final : public QObject, public LiveLink {
     ElapsedSource elapsed_ms;          // empty: a wall-clock timer
     std::int32_t pace_ms = 200;        // how often the market is moved on; 0: only by Pump
     TradeEventPort* events = nullptr;  // a lost or regained connection, a stopped start-up
+    // Faults of the brokerage for demonstrations, as the headless program's --fault and
+    // --faults values separated by commas or blanks; a campaign is drawn over the twelve
+    // hours after the market's clock. Empty: none.
+    std::string sim_faults;
   };
 
   // Nullptr and `error` set when the simulated brokerage cannot open its files.

@@ -122,8 +122,8 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
   });
   WindowDisplay window_display(loop);
   AlertingDisplay display(window_display, alerts);
-  std::unique_ptr<LiveLink> link =
-      wiring.link(LinkParts{loop, clock, display, home_path, &alerts}, error);
+  std::unique_ptr<LiveLink> link = wiring.link(
+      LinkParts{loop, clock, display, home_path, &alerts, installation.sim_faults()}, error);
   if (link == nullptr) {
     std::fprintf(stderr, "trevik: cannot open the brokerage: %s\n", error.c_str());
     return 1;

@@ -41,6 +41,7 @@ struct LinkParts {
   DisplayPort& display;
   std::filesystem::path home;
   TradeEventPort* events = nullptr;  // the alerts: a lost or regained connection, ...
+  std::string sim_faults;            // the installation's faults of the simulated brokerage
 };
 
 struct AppWiring {

@@ -11,7 +11,12 @@
 #include <sys/stat.h>
 
 #include "support/environment_guard.h"
+#include "sim/sim_options.h"
+#include "ui/app/qt_clock.h"
+#include "ui/app/qt_message_loop.h"
+#include "ui/app/sim_live_link.h"
 #include "ui/dialogs/root_confirm_dlg.h"
+#include "ui/main_window/window_display.h"
 #include "window_fixture.h"
 
 namespace trevik::window_test {
@@ -77,6 +82,60 @@ TEST(InstallationSettingsTest, MasterAdministratorPasswordFromFileAndEnvironment
     // The notice says why, never what.
     EXPECT_EQ(settings.notice().find("s3cr"), std::string::npos);
   }
+}
+
+TEST(InstallationSettingsTest, TheSimulatedBrokeragesFaultsFromFileAndEnvironment) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;
+    std::optional<std::string> environment;
+    std::string faults;
+  };
+  const Case cases[] = {
+      {"none", std::nullopt, std::nullopt, ""},
+      {"from the file", "sim_faults = reject, late-answer=20@20201201090000\n", std::nullopt,
+       "reject, late-answer=20@20201201090000"},
+      // Not secret: a file others may read is taken.
+      {"environment wins", "sim_faults = reject\n", "random:7:300", "random:7:300"},
+      {"empty environment keeps the file", "sim_faults = no-notice\n", "", "no-notice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder home;
+    if (c.file) {
+      WriteConf(home.path(), *c.file, 0644);
+    }
+    EnvironmentGuard faults("TREVIK_SIM_FAULTS", c.environment);
+    EXPECT_EQ(InstallationSettings::Read(home.path()).sim_faults(), c.faults);
+  }
+}
+
+// The window's brokerage reads the faults with the headless program's reader: a good list is
+// in force from the start, a bad one keeps the brokerage from opening, with the reason.
+TEST(InstallationSettingsTest, TheWindowsBrokerageTakesTheFaultsOrRefusesThem) {
+  TempFolder home;
+  QtMessageLoop loop;
+  QtClock clock(loop, [] {});
+  WindowDisplay display(loop);
+  std::string error;
+  std::unique_ptr<SimLiveLink> bad = SimLiveLink::Open(
+      SimLiveLink::Parts{loop, clock, display, home.path(), [] { return 0; }, 0, "reject, jump"},
+      error);
+  EXPECT_EQ(bad, nullptr);
+  EXPECT_NE(error.find("sim_faults: unknown kind 'jump'"), std::string::npos) << error;
+
+  std::unique_ptr<SimLiveLink> link =
+      SimLiveLink::Open(SimLiveLink::Parts{loop, clock, display, home.path(), [] { return 0; }, 0,
+                                           "reject random:7:30"},
+                        error);
+  ASSERT_NE(link, nullptr) << error;
+  SimBrokerage& sim = link->brokerage();
+  sim.LogIn("demo", "", "", 1);
+  sim.RegisterAccount(kSimConnectionKey, kSimDemoAccount, kSimDemoPassword);
+  sim.PlaceOrder(kSimConnectionKey, "0", "14", kSimDemoAccount, 2, sim.MainItem(), 1, "0", "", "1",
+                 "", kSimDemoAccount);
+  EXPECT_EQ(sim.FaultsInjected(SimFaultKind::kReject), 1U);
+  EXPECT_EQ(sim.SignedPosition(sim.MainItem()), 0);
 }
 
 TEST(InstallationSettingsTest, AConfigurationFileThatIsALinkIsNotRead) {

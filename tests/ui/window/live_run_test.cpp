@@ -41,7 +41,7 @@ class LiveRunTest : public ::testing::Test {
     // The seconds are posted by the test below, never by the machine's clock.
     clock_.SetSecondInterval(24 * 3600 * 1000);
     link_ = SimLiveLink::Open(SimLiveLink::Parts{loop_, clock_, display_, home_.path(),
-                                                 [this] { return elapsed_ms_; }, 0},
+                                                 [this] { return elapsed_ms_; }, 0, ""},
                               error);
     ASSERT_NE(link_, nullptr) << error;
     engine_ = std::make_unique<TradingEngine>(

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   wiring.link = [](const trevik::LinkParts& parts,
                    std::string& error) -> std::unique_ptr<trevik::LiveLink> {
     return trevik::SimLiveLink::Open(
-        trevik::SimLiveLink::Parts{parts.loop, parts.clock, parts.display, parts.home, {}, 200},
+        trevik::SimLiveLink::Parts{parts.loop, parts.clock, parts.display, parts.home, {}, 200, {}},
         error);
   };
   wiring.panels = trevik::CreateMainPanels;

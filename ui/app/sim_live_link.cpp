@@ -46,6 +46,7 @@ void EngineCommandForwarder::RecomputeTradingWindow() {
 std::unique_ptr<SimLiveLink> SimLiveLink::Open(const Parts& parts, std::string& error) {
   SimOptions options;
   options.home = parts.home;
+  options.tick_file = parts.tick_file;
   std::unique_ptr<SimBrokerage> sim = SimBrokerage::Open(options, error);
   if (sim == nullptr) {
     return nullptr;

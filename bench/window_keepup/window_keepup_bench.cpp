@@ -18,9 +18,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -230,7 +232,8 @@ class KeepUpRun {
   bool Load(std::string& error) {
     for (int i = 0; i < kLeadSeconds * 5; ++i) {
       Step();
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      // The request thread answers in wall time: let it before the market moves on.
+      HandleEventsFor(10);
       if (engine_->control().load_phase == kLoadPhaseReady &&
           engine_->slot(0).chart.trend_chart_state == TrendChartState::kReady) {
         auto* start = window_->findChild<QPushButton*>(QStringLiteral("1177"));
@@ -268,6 +271,15 @@ class KeepUpRun {
   TradingEngine& engine() { return *engine_; }
 
  private:
+  static void HandleEventsFor(int wall_ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < wall_ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QThread::msleep(1);
+    }
+  }
+
   // 200 ms of simulated time: the market moves on and raises its events; on a whole second
   // the engine's timer step is posted.
   void Step() {

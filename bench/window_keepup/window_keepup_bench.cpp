@@ -5,6 +5,8 @@
 //
 // Reported (counters):
 //   longest_event_ms  the longest time one event held the Qt event loop (goal: at most 50 ms)
+//   longest_event_cpu_ms  the most processor time one event took (the same, on a machine
+//                     that is not shared)
 //   events_over_50ms  how many events held it longer than 50 ms
 //   rss_start_mb      resident memory once the history is loaded and trading has started
 //   rss_end_mb        resident memory after the ten minutes (goal: flat)
@@ -12,7 +14,8 @@
 //
 // Arguments: wall milliseconds per 200 ms of simulated time (200: real time; 50: four times
 // as fast, which keeps every event the same size), and what is on screen (0: the trades tab,
-// 1: the chart tab). Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// 1: the chart tab, 2: the chart tab and the chart's own window). Runs on the offscreen platform
+// unless QT_QPA_PLATFORM says otherwise.
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +39,7 @@
 #include <string>
 #include <typeinfo>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "base/home_folder.h"
@@ -48,6 +52,7 @@
 #include "ui/app/qt_clock.h"
 #include "ui/app/qt_message_loop.h"
 #include "ui/app/sim_live_link.h"
+#include "ui/chart/live_chart.h"
 #include "ui/common/prompter.h"
 #include "ui/login/login_dialog.h"
 #include "ui/main_window/main_panels.h"
@@ -64,6 +69,14 @@ constexpr int kMeasuredSeconds = 600;
 constexpr int kLeadSeconds = 180;
 constexpr std::int64_t kStepMs = 200;
 constexpr double kBlockGoalMs = 50.0;
+
+// The processor time this thread has used. On a busy machine an event can hold the loop far
+// longer than the work it does; both are reported.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // Times every event the event loop hands out (not the events sent while one is handled).
 class TimedApplication final : public QApplication {
@@ -95,12 +108,14 @@ class TimedApplication final : public QApplication {
 
   void StartMeasuring() {
     longest_ms_ = 0.0;
+    longest_cpu_ms_ = 0.0;
     over_goal_ = 0;
     longest_what_.clear();
     measuring_ = true;
   }
   void StopMeasuring() { measuring_ = false; }
   double longest_ms() const { return longest_ms_; }
+  double longest_cpu_ms() const { return longest_cpu_ms_; }
   int over_goal() const { return over_goal_; }
   const std::string& longest_what() const { return longest_what_; }
 
@@ -108,6 +123,7 @@ class TimedApplication final : public QApplication {
   int depth_ = 0;
   bool measuring_ = false;
   double longest_ms_ = 0.0;
+  double longest_cpu_ms_ = 0.0;
   int over_goal_ = 0;
   std::string longest_what_;
 };
@@ -250,6 +266,7 @@ class KeepUpRun {
 
   // Shows a tab of the main window (0 trades, 3 chart).
   void ShowTab(int index) { window_->tabs()->setCurrentIndex(index); }
+  void OpenChartWindow() { window_->live_chart()->OpenWindow(); }
 
   // Drives `seconds` of simulated time, one step every `wall_ms_per_step` wall milliseconds.
   void Drive(int seconds, int wall_ms_per_step) {
@@ -320,7 +337,10 @@ void WindowKeepsUp(benchmark::State& state) {
     if (!run.Open(error) || !run.Load(error)) {
       state.SkipWithError(error.c_str());
     } else {
-      run.ShowTab(state.range(1) == 1 ? 3 : 0);
+      run.ShowTab(state.range(1) >= 1 ? 3 : 0);
+      if (state.range(1) == 2) {
+        run.OpenChartWindow();
+      }
       run.Drive(2, static_cast<int>(state.range(0)));
       const double rss_start = ResidentMegabytes();
       for (auto _ : state) {
@@ -329,6 +349,7 @@ void WindowKeepsUp(benchmark::State& state) {
         app->StopMeasuring();
       }
       state.counters["longest_event_ms"] = app->longest_ms();
+      state.counters["longest_event_cpu_ms"] = app->longest_cpu_ms();
       state.counters["events_over_50ms"] = app->over_goal();
       state.counters["rss_start_mb"] = rss_start;
       state.counters["rss_end_mb"] = ResidentMegabytes();
@@ -345,6 +366,7 @@ BENCHMARK(WindowKeepsUp)
     ->ArgNames({"wall_ms_per_step", "chart_shown"})
     ->Args({50, 0})
     ->Args({50, 1})
+    ->Args({50, 2})
     ->Args({200, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)

@@ -24,11 +24,10 @@
 #include "persistence/item_list.h"
 #include "persistence/trade_database.h"
 #include "ui/app/instance_count.h"
-#include "ui/chart/chart_snapshot.h"
-#include "ui/chart/chart_trades.h"
-#include "ui/chart/chart_view.h"
+#include "ui/chart/live_chart.h"
 #include "ui/common/dialog_units.h"
 #include "ui/common/engine_commands.h"
+#include "ui/common/program_icon.h"
 #include "ui/common/prompter.h"
 #include "ui/dialogs/item_set_dialog.h"
 #include "ui/dialogs/strategy_dialog.h"
@@ -119,6 +118,7 @@ CTolvenDlg::CTolvenDlg(MainWindowParts parts, QWidget* parent)
     : QDialog(parent), parts_(std::move(parts)) {
   setObjectName(QStringLiteral("102"));
   setWindowTitle(QString());
+  setWindowIcon(ProgramIcon());
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   BuildMenu();
@@ -283,9 +283,8 @@ void CTolvenDlg::BuildControls() {
   tabs_->addTab(trades, QStringLiteral("매매현황"));
   tabs_->addTab(indicators, QStringLiteral("지표현황"));
   tabs_->addTab(run_log_panel_, QStringLiteral("실행로그"));
-  chart_view_ = new ChartView();
-  chart_view_->setObjectName(QStringLiteral("chart_view"));
-  tabs_->addTab(chart_view_, QStringLiteral("차트"));
+  live_chart_ = new LiveChart(parts_.engine, parts_.store);
+  tabs_->addTab(live_chart_, QStringLiteral("차트"));
   tabs_->setCurrentIndex(0);
 
   buy_ =
@@ -542,15 +541,8 @@ void CTolvenDlg::RefreshChart(int slot) {
   if (panels_) {
     panels_->RefreshChart(slot);
   }
-  // The chart tab follows the traded item (slot 0).
-  if (slot == 0 && chart_view_ != nullptr) {
-    ChartSnapshot snapshot;
-    FillChartSnapshot(parts_.engine, slot, snapshot);
-    // The day's closed trades come from the store: the book keeps only the current position.
-    chart_trades_.Follow(parts_.store, parts_.engine.login().account_number, snapshot.item_code,
-                         OldestCandleTime(snapshot), parts_.engine.counters().closed_trades_today);
-    AddStoredTradeMarkers(chart_trades_.trades(), parts_.engine.slot(slot).book, snapshot);
-    chart_view_->Refresh(snapshot);
+  if (live_chart_ != nullptr) {
+    live_chart_->EngineChanged(slot);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -496,6 +498,28 @@ TEST_F(MainWindowTest, ControlsSitAtTheirTemplatePlaces) {
   EXPECT_EQ(window_->status_list()->columnCount(), 11);
   EXPECT_EQ(window_->status_list()->horizontalHeaderItem(8)->text().toStdString(), "추세패턴");
   EXPECT_EQ(window_->tabs()->tabText(2).toStdString(), "실행로그");
+}
+
+}  // namespace
+}  // namespace trevik::window_test
+
+namespace trevik::window_test {
+namespace {
+
+// The window carries the program's icon, drawn from the SVG of the desktop entry: a dark
+// rounded square, at the sizes a window manager asks for.
+TEST_F(MainWindowTest, TheWindowCarriesTheProgramIcon) {
+  const QIcon icon = window_->windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  const QList<QSize> sizes = icon.availableSizes();
+  EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+  EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+  const QImage image = icon.pixmap(QSize(32, 32)).toImage();
+  const QColor background = image.pixelColor(16, 29);
+  EXPECT_NEAR(background.red(), 0x1b, 8);
+  EXPECT_NEAR(background.green(), 0x2a, 8);
+  EXPECT_NEAR(background.blue(), 0x3a, 8);
+  EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);  // the rounded corner is clear
 }
 
 }  // namespace

@@ -89,11 +89,14 @@ class TimedApplication final : public QApplication {
     }
     ++depth_;
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = ThreadCpuMs();
     const bool handled = QApplication::notify(receiver, event);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double cpu_ms = ThreadCpuMs() - cpu_start;
     --depth_;
     if (measuring_) {
+      longest_cpu_ms_ = std::max(longest_cpu_ms_, cpu_ms);
       if (ms > kBlockGoalMs) {
         ++over_goal_;
       }

@@ -500,12 +500,6 @@ TEST_F(MainWindowTest, ControlsSitAtTheirTemplatePlaces) {
   EXPECT_EQ(window_->tabs()->tabText(2).toStdString(), "실행로그");
 }
 
-}  // namespace
-}  // namespace trevik::window_test
-
-namespace trevik::window_test {
-namespace {
-
 // The window carries the program's icon, drawn from the SVG of the desktop entry: a dark
 // rounded square, at the sizes a window manager asks for.
 TEST_F(MainWindowTest, TheWindowCarriesTheProgramIcon) {

@@ -98,13 +98,8 @@ bool TradingEngine::ValuePositions(int index) {
   if (const PositionSet* newest = NewestOpenSet(book)) {
     book.last_set_profit = newest->in_profit;
   }
-  double realised = 0.0;
-  const std::int32_t kept = book.closed_count < kMaxClosedSets ? book.closed_count : kMaxClosedSets;
-  for (std::int32_t i = 0; i < kept; ++i) {
-    realised += SetProfitSum(book.closed_sets[i]);
-  }
   book.open_profit = open_profit;
-  book.total_profit = open_profit + realised;
+  book.total_profit = open_profit + ClosedSetsProfit(book);
   if (book.open_profit > book.open_profit_peak) {
     book.open_profit_peak = book.open_profit;
     RecomputeAverageFloor(index);

@@ -86,6 +86,23 @@ const PositionSet* NewestOpenSet(const PositionBook& book) {
   return OpenSetAt(book, book.open_count);
 }
 
+double ClosedSetsProfit(const PositionBook& book) {
+  double realised = 0.0;
+  const std::int32_t kept = book.closed_count < kMaxClosedSets ? book.closed_count : kMaxClosedSets;
+  for (std::int32_t i = 0; i < kept; ++i) {
+    realised += SetProfitSum(book.closed_sets[i]);
+  }
+  return realised;
+}
+
+double SetsTotal(const PositionBook& book) {
+  double open_profit = 0.0;
+  for (std::int32_t i = 0; i < book.open_count && i < kMaxOpenSets; ++i) {
+    open_profit += SetProfitSum(book.open_sets[i]);
+  }
+  return open_profit + ClosedSetsProfit(book);
+}
+
 double MoveDollars(std::int32_t side, double from, double to, std::int32_t quantity,
                    const InstrumentConstants& instrument) {
   if (instrument.tick_size <= 0.0 || quantity == 0) {
@@ -177,12 +194,7 @@ PositionSet CloseOpenSet(PositionBook& book, std::int32_t n) {
 
 void ResetBook(ItemSlot& slot, std::int64_t now) {
   PositionBook& book = slot.book;
-  const std::int32_t kept = book.closed_count < kMaxClosedSets ? book.closed_count : kMaxClosedSets;
-  double realised = 0.0;
-  for (std::int32_t i = 0; i < kept; ++i) {
-    realised += SetProfitSum(book.closed_sets[i]);
-  }
-  book.day_realized_sum += realised;
+  book.day_realized_sum += ClosedSetsProfit(book);
   for (PositionSet& set : book.open_sets) {
     set = PositionSet{};
   }

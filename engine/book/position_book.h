@@ -40,6 +40,11 @@ inline std::int32_t OpenQuantity(const PositionSet& set) {
 inline double SetProfitSum(const PositionSet& set) {
   return set.in_profit + set.out_profit;
 }
+// The realised and open profit of the position's closed sets that are kept, dollars.
+double ClosedSetsProfit(const PositionBook& book);
+// The total of the position's sets: every open set's and every kept closed set's profit
+// sum, dollars. The engine's exits and the trades panel both use this one figure.
+double SetsTotal(const PositionBook& book);
 
 // Dollars of `quantity` contracts moved from `from` to `to` for a position on `side`
 // (reversed for a sell); 0 without a tick size.

@@ -75,6 +75,7 @@ void TradingEngine::EvaluateExits(int index, bool new_brick) {
   }
   const ExitTests tests = TestExitConditions(in, settings_);
   WriteExitMarks(tests, signals_.exit_results);
+  ++signals_.exit_evaluations;
   const ExitDecision decision = DecideExit(in, settings_, tests);
   if (decision.result < 0) {
     return;

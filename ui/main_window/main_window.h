@@ -144,12 +144,16 @@ class CTolvenDlg : public QDialog, public MessageReceiver, public PanelHost {
 
  Q_SIGNALS:
   void ProgramEnded();
+  // The stored settings were reloaded into the engine after a notice from outside (3034).
+  void SettingsReloaded();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 
  private:
+  // A line of the operator's own (a command): to the run-log list and the day's file.
+  void LogOperatorLine(std::string_view text);
   void BuildControls();
   void BuildMenu();
   void BuildShortcuts();

@@ -527,9 +527,17 @@ TEST_F(MainWindowTest, ReserveRestartTimerStartsTrading) {
 }
 
 TEST_F(MainWindowTest, ControlsSitAtTheirTemplatePlaces) {
-  EXPECT_EQ(Control<QWidget>(1059)->geometry(), DuRect(7, 416, 43, 32));
-  EXPECT_EQ(Control<QWidget>(1166)->geometry(), DuRect(7, 86, 409, 323));
-  EXPECT_EQ(Control<QWidget>(1011)->geometry(), DuRect(15, 47, 392, 32));
+  const struct {
+    int id;
+    QRect place;
+  } controls[] = {{1059, DuRect(7, 416, 43, 32)},
+                  {1166, DuRect(7, 86, 409, 323)},
+                  {1011, DuRect(15, 47, 392, 32)}};
+  for (const auto& c : controls) {
+    const QWidget* control = Control<QWidget>(c.id);
+    ASSERT_NE(control, nullptr) << c.id;
+    EXPECT_EQ(control->geometry(), c.place) << c.id;
+  }
   EXPECT_EQ(window_->status_list()->columnCount(), 11);
   EXPECT_EQ(window_->status_list()->horizontalHeaderItem(8)->text().toStdString(), "추세패턴");
   EXPECT_EQ(window_->tabs()->tabText(2).toStdString(), "실행로그");

@@ -17,6 +17,7 @@
 #include <map>
 
 #include "base/text_encoding.h"
+#include "base/whole_file.h"
 #include "engine/trading_states.h"
 #include "persistence/settings_store.h"
 #include "ui/common/owner_drawn_button.h"
@@ -40,8 +41,10 @@ std::string OnlyFileText(const std::filesystem::path& folder) {
   if (count != 1) {
     return "files: " + std::to_string(count);
   }
-  std::ifstream stream(file, std::ios::binary);
-  const std::string cp949((std::istreambuf_iterator<char>(stream)), {});
+  std::string cp949;
+  if (!ReadWholeFile(file, cp949)) {
+    return "unreadable: " + file.string();
+  }
   std::string utf8;
   Cp949ToUtf8(cp949, utf8);
   return utf8;

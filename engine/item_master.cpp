@@ -100,7 +100,7 @@ void ApplyItemMaster(const ItemMasterEntry& entry, std::int32_t fee_sale, ItemSl
   slot.instrument.tick_size = entry.tick_size;
   slot.instrument.price_decimals = entry.price_decimals;
   slot.instrument.price_display_code = entry.price_display_code;
-  slot.instrument.fee_per_contract = static_cast<double>(fee_sale) * 0.01;
+  slot.instrument.fee_per_contract = FeePerContract(fee_sale);
   slot.identity.master_found = true;
   std::memcpy(slot.identity.currency, "USD", 4);
 }

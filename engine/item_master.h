@@ -57,4 +57,9 @@ ItemMasterResult FindItemMasterEntry(std::string_view contents, std::string_view
 // contract per side of `fee_sale` × 0.01 dollars.
 void ApplyItemMaster(const ItemMasterEntry& entry, std::int32_t fee_sale, ItemSlot& slot);
 
+// The fee per contract and side, dollars, of the negotiated fee setting (hundredths).
+constexpr double FeePerContract(std::int32_t fee_sale) {
+  return static_cast<double>(fee_sale) * 0.01;
+}
+
 }  // namespace trevik

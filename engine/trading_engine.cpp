@@ -8,6 +8,7 @@
 #include "engine/chart/history_loader.h"
 #include "engine/clock_text.h"
 #include "engine/item_master.h"
+#include "engine/run_log_line.h"
 #include "engine/trading_states.h"
 #include "persistence/trade_database.h"
 #include "ta_libc.h"
@@ -537,6 +538,16 @@ void TradingEngine::EndReserveWait() {
   }
 }
 
+void TradingEngine::FollowFeeSettings() {
+  settings_.fee_ratio = FeeRatio(settings_.fee_sale, settings_.fee_org);
+  for (int i = 0; i < kItemSlotCount; ++i) {
+    ItemSlot& slot = slots_[static_cast<std::size_t>(i)];
+    if (slot.identity.master_found) {
+      slot.instrument.fee_per_contract = FeePerContract(settings_.fee_sale);
+    }
+  }
+}
+
 void TradingEngine::CheckBaseChartSettings() {
   const ItemSlot& slot = slots_[0];
   if (slot.orders.position_phase <= kPhaseNone) {
@@ -592,17 +603,8 @@ void TradingEngine::WriteRunLog(std::string_view text) {
   if (!run_log_.is_open()) {
     return;
   }
-  char stamp[kClockTextSize];
-  if (clock_text_[0] != '\0') {
-    std::memcpy(stamp, clock_text_, kClockTextSize);
-  } else {
-    FormatClockText(clock_.Now(), stamp);
-  }
-  std::string line;
-  line.reserve(text.size() + 9);
-  line.append(stamp + 8, 2).append(":").append(stamp + 10, 2).append(":").append(stamp + 12, 2);
-  line.append(" ").append(text);
-  run_log_.WriteLine(line);
+  const std::string_view clock(clock_text_);
+  run_log_.WriteLine(RunLogLineText(text, clock, clock.size() >= 14 ? LocalTime{} : clock_.Now()));
 }
 
 void TradingEngine::UpdateClock() {

@@ -90,6 +90,9 @@ class TradingEngine {
   void ChangeItem(std::int32_t item_index);
   // Tells the operator to restart when the base-chart settings differ from the item's.
   void CheckBaseChartSettings();
+  // The fee settings were changed or reloaded: the fee ratio and the fee per contract of every
+  // item with master data follow at once (the next fill is charged the new fee).
+  void FollowFeeSettings();
   // The window's start or end time was changed while running: the trading window of slot 0 is
   // placed again from the settings' start and end, the clock now and the business date of the
   // item's quote answer, and the near-end indicator follows at once; the next timer step

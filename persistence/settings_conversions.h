@@ -14,13 +14,15 @@ std::string ShowInteger(std::int32_t value);
 std::int32_t ReadInteger(std::string_view text);
 
 // Won keys (day_loss_limit, day_profit_goal, profit_reserve_base) are edited in units of
-// 10,000 won: shown as value / 10,000 (integer division, so 250 shows 0) and read as the
-// typed integer * 10,000.
+// 10,000 won (the label beside the edit says "만원"). The edit shows the exact amount in that
+// unit, with as many of four decimals as it needs (250000 shows "25", 230 shows "0.023",
+// 1234567 shows "123.4567"), so an amount the user did not touch reads back unchanged.
 inline constexpr std::int32_t kWonPerEditUnit = 10000;
 std::string ShowWon(std::int32_t won);
-std::int32_t ReadWon(std::string_view text);
-// The same reading for an editor that must not store a clipped amount: false, with won
-// untouched, when the typed value times 10,000 lies outside the 32-bit range.
+// Reads a typed amount in units of 10,000 won: an optional sign, digits, and an optional
+// fraction of which the first four digits count (finer than one won is dropped). Text that
+// does not start with a number reads 0. False, with won untouched, when the amount lies
+// outside the 32-bit range.
 bool ReadWonChecked(std::string_view text, std::int32_t& won);
 
 // Fee keys (fee_org, fee_sale) hold hundredths of a dollar: shown as value * 0.01 with

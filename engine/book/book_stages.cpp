@@ -101,7 +101,7 @@ bool TradingEngine::ValuePositions(int index) {
     book.last_set_profit = newest->in_profit;
   }
   book.open_profit = open_profit;
-  book.total_profit = open_profit + book.closed_profit_sum;
+  book.total_profit = open_profit + ClosedSetsProfit(book);
   if (book.open_profit > book.open_profit_peak) {
     book.open_profit_peak = book.open_profit;
     RecomputeAverageFloor(index);

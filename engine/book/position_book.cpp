@@ -86,6 +86,19 @@ const PositionSet* NewestOpenSet(const PositionBook& book) {
   return OpenSetAt(book, book.open_count);
 }
 
+double ClosedSetsProfit(const PositionBook& book) {
+  // A running sum: the list keeps only the newest sets, the sum keeps them all.
+  return book.closed_profit_sum;
+}
+
+double SetsTotal(const PositionBook& book) {
+  double open_profit = 0.0;
+  for (std::int32_t i = 0; i < book.open_count && i < kMaxOpenSets; ++i) {
+    open_profit += SetProfitSum(book.open_sets[i]);
+  }
+  return open_profit + ClosedSetsProfit(book);
+}
+
 double MoveDollars(std::int32_t side, double from, double to, std::int32_t quantity,
                    const InstrumentConstants& instrument) {
   if (instrument.tick_size <= 0.0 || quantity == 0) {
@@ -176,7 +189,7 @@ PositionSet CloseOpenSet(PositionBook& book, std::int32_t n) {
 
 void ResetBook(ItemSlot& slot, std::int64_t now) {
   PositionBook& book = slot.book;
-  book.day_realized_sum += book.closed_profit_sum;
+  book.day_realized_sum += ClosedSetsProfit(book);
   for (PositionSet& set : book.open_sets) {
     set = PositionSet{};
   }

@@ -40,6 +40,12 @@ inline std::int32_t OpenQuantity(const PositionSet& set) {
 inline double SetProfitSum(const PositionSet& set) {
   return set.in_profit + set.out_profit;
 }
+// The profit of every closed set of the position (also those the list no longer keeps),
+// dollars.
+double ClosedSetsProfit(const PositionBook& book);
+// The total of the position's sets: every open set's and every closed set's profit sum,
+// dollars. The engine's exits and the trades panel both use this one figure.
+double SetsTotal(const PositionBook& book);
 
 // Dollars of `quantity` contracts moved from `from` to `to` for a position on `side`
 // (reversed for a sell); 0 without a tick size.

@@ -19,7 +19,14 @@ struct BrickWalk {
   bool started = false;
 };
 
-void KeepBrick(HistoryBrickList& list, const HistoryBrick& brick) {
+void CopyText(char* target, std::size_t size, const char* text) {
+  std::snprintf(target, size, "%s", text == nullptr ? "" : text);
+}
+
+// Keeps a brick with the date and time of the history candle that made it.
+void KeepBrick(HistoryBrickList& list, HistoryBrick brick, const Candle& source) {
+  CopyText(brick.date, sizeof(brick.date), source.date);
+  CopyText(brick.time, sizeof(brick.time), source.time);
   list.bricks[list.total % kSeriesLength] = brick;
   ++list.total;
 }
@@ -33,8 +40,8 @@ std::int64_t BoxesBeyond(double distance, double box) {
   return static_cast<std::int64_t>(boxes);
 }
 
-void RisingBricks(BrickWalk& walk, double high, double box, HistoryBrickList& list) {
-  const std::int64_t count = BoxesBeyond(high - walk.up, box);
+void RisingBricks(BrickWalk& walk, const Candle& source, double box, HistoryBrickList& list) {
+  const std::int64_t count = BoxesBeyond(source.high - walk.up, box);
   if (count == 0) {
     return;
   }
@@ -51,7 +58,8 @@ void RisingBricks(BrickWalk& walk, double high, double box, HistoryBrickList& li
       open = walk.up + static_cast<double>(h - 1) * box;
     }
     const double close = walk.up + static_cast<double>(h) * box;
-    KeepBrick(list, HistoryBrick{open, close, close, open, close + box, close - 2 * box, 1});
+    KeepBrick(list, HistoryBrick{open, close, close, open, close + box, close - 2 * box, 1, {}, {}},
+              source);
   }
   walk.last = walk.up + static_cast<double>(count - 1) * box;
   walk.direction = 1;
@@ -59,8 +67,8 @@ void RisingBricks(BrickWalk& walk, double high, double box, HistoryBrickList& li
   walk.down = walk.last - 2 * box;
 }
 
-void FallingBricks(BrickWalk& walk, double low, double box, HistoryBrickList& list) {
-  const std::int64_t count = BoxesBeyond(walk.down - low, box);
+void FallingBricks(BrickWalk& walk, const Candle& source, double box, HistoryBrickList& list) {
+  const std::int64_t count = BoxesBeyond(walk.down - source.low, box);
   if (count == 0) {
     return;
   }
@@ -76,16 +84,14 @@ void FallingBricks(BrickWalk& walk, double low, double box, HistoryBrickList& li
       open = walk.down - static_cast<double>(h - 1) * box;
     }
     const double close = walk.down - static_cast<double>(h) * box;
-    KeepBrick(list, HistoryBrick{open, close, open, close, close + 2 * box, close - box, -1});
+    KeepBrick(list,
+              HistoryBrick{open, close, open, close, close + 2 * box, close - box, -1, {}, {}},
+              source);
   }
   walk.last = walk.down - static_cast<double>(count - 1) * box;
   walk.direction = -1;
   walk.up = walk.last + 2 * box;
   walk.down = walk.last - box;
-}
-
-void CopyText(char* target, std::size_t size, const char* text) {
-  std::snprintf(target, size, "%s", text == nullptr ? "" : text);
 }
 
 // Thresholds the next brick needs: those of brick 0, else the seed.
@@ -131,9 +137,9 @@ std::int64_t BuildBricksFromHistory(ChartState& state, double box) {
       walk.down = candle.open - box;
     }
     if (candle.direction == 1 && candle.high > walk.up) {
-      RisingBricks(walk, candle.high, box, list);
+      RisingBricks(walk, candle, box, list);
     } else if (candle.direction == -1 && candle.low < walk.down) {
-      FallingBricks(walk, candle.low, box, list);
+      FallingBricks(walk, candle, box, list);
     }
   }
   const std::int64_t kept = list.total < kSeriesLength ? list.total : kSeriesLength;
@@ -148,6 +154,8 @@ std::int64_t BuildBricksFromHistory(ChartState& state, double box) {
     candle.up_threshold = brick.up_threshold;
     candle.down_threshold = brick.down_threshold;
     candle.direction = brick.direction;
+    CopyText(candle.date, sizeof(candle.date), brick.date);
+    CopyText(candle.time, sizeof(candle.time), brick.time);
   }
   if (list.total == 0 && walk.started) {
     state.has_seed_thresholds = true;

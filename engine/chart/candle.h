@@ -11,7 +11,7 @@ inline constexpr int kTrackedLineCount = 3;
 
 // One candle of the trend chart or one brick of the base chart. Plain data, zero when unused.
 struct Candle {
-  char date[9];  // YYYYMMDD, zero-terminated; empty for bricks built from history
+  char date[9];  // YYYYMMDD, zero-terminated; a brick built from history has its candle's
   char time[9];  // HHMM as delivered by the minute history, HHMMSS of the last tick when live
   double open;
   double high;

@@ -23,6 +23,8 @@ struct HistoryBrick {
   double up_threshold;
   double down_threshold;
   std::int32_t direction;
+  char date[9];  // the history candle the brick came from (YYYYMMDD, HHMM or HHMMSS)
+  char time[9];
 };
 
 // Work list of bricks built from history: a ring keeping the newest kSeriesLength bricks.

@@ -65,6 +65,7 @@ void TradingEngine::EvaluateEntry(int index, bool) {
   signals_.entry_checks[0] = decision.window_open ? 1 : 0;
   signals_.entry_checks[1] = decision.re_entry_wait_passed ? 1 : 0;
   signals_.entry_checks[2] = decision.add_on_allowed ? 1 : 0;
+  ++signals_.entry_evaluations;
   if (decision.automatic_add_on) {
     WriteRunLog("추세매매 자동 재진입");
   }

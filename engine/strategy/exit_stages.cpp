@@ -76,6 +76,7 @@ void TradingEngine::EvaluateExits(int index, bool new_brick) {
   }
   const ExitTests tests = TestExitConditions(in, settings_);
   WriteExitMarks(tests, signals_.exit_results);
+  ++signals_.exit_evaluations;
   const ExitDecision decision = DecideExit(in, settings_, tests);
   if (decision.result < 0) {
     slot.orders.waiting_exit_reason = 0;

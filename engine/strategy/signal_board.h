@@ -43,6 +43,10 @@ struct SignalBoard {
   // an add-on allowed (1 held, 0 not).
   std::int32_t entry_checks[kEntryCheckCount];
   std::int32_t exit_results[kExitMarkCount];  // of the last exit evaluation
+  // How many times the entry and the exit conditions were evaluated: a display adds one row
+  // of marks per evaluation, never for a step that evaluated nothing.
+  std::int64_t entry_evaluations;
+  std::int64_t exit_evaluations;
   char last_buy_signal_price[24];
   char last_sell_signal_price[24];
   char last_exit_signal_price[24];  // the price when the last exit started

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "series_test_support.h"
 
 namespace trevik {
@@ -163,7 +165,6 @@ TEST_F(HistoryBrickTest, ACandleRisingThreePointTwoBoxesBeyondTheThresholdMakesF
     EXPECT_EQ(brick.direction, 1);
     EXPECT_EQ(brick.up_threshold, brick.close + kBox);
     EXPECT_EQ(brick.down_threshold, brick.close - 2 * kBox);
-    EXPECT_EQ(brick.date[0], '\0');
   }
   EXPECT_EQ(state_->base.candles[4].close, 0.0);
 }
@@ -183,6 +184,23 @@ TEST_F(HistoryBrickTest, TheFirstRisingBrickAfterFallingBricksOpensOneBoxAboveTh
   EXPECT_EQ(falling.up_threshold, 100.0);
   EXPECT_EQ(falling.down_threshold, 85.0);
   EXPECT_EQ(state_->base.candles[2].open, 100.0);
+}
+
+// A brick from the history carries the date and time of the candle that made it, so lists
+// and charts can place it.
+TEST_F(HistoryBrickTest, BricksCarryTheTimeOfTheirCandle) {
+  PutCandle(720, 100.0, 110.0, 100.0, 110.0);  // 100 -> 105 -> 110
+  std::strcpy(state_->trend.candles[720].date, "20201201");
+  std::strcpy(state_->trend.candles[720].time, "0930");
+  PutCandle(719, 110.0, 110.0, 99.0, 99.0);  // one falling brick to 100
+  std::strcpy(state_->trend.candles[719].date, "20201201");
+  std::strcpy(state_->trend.candles[719].time, "0931");
+  ASSERT_EQ(BuildBricksFromHistory(*state_, kBox), 3);
+  const char* times[] = {"0931", "0930", "0930"};  // newest first
+  for (int index = 0; index < 3; ++index) {
+    EXPECT_STREQ(state_->base.candles[index].date, "20201201") << index;
+    EXPECT_STREQ(state_->base.candles[index].time, times[index]) << index;
+  }
 }
 
 TEST_F(HistoryBrickTest, TheFirstFallingBrickAfterRisingBricksOpensOneBoxBelow) {

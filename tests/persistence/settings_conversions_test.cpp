@@ -28,26 +28,44 @@ TEST(SettingsConversions, EditTextsReadAsLeadingInteger) {
   EXPECT_EQ(ShowInteger(0), "0");
 }
 
-TEST(SettingsConversions, WonKeysAreEditedInTenThousands) {
+TEST(SettingsConversions, WonKeysAreEditedInTenThousandsWithoutLosingWon) {
+  // Every amount shows exactly, so an untouched edit stores what it was loaded with.
   const struct {
     std::int32_t stored;
     std::string_view shown;
   } shown_cases[] = {
-      {250, "0"},  // the default day loss limit shows as 0
-      {230, "0"},  // and so does the default day profit goal
-      {500000, "50"}, {259999, "25"}, {-250000, "-25"},
+      {250, "0.025"},  // the default day loss limit
+      {230, "0.023"},  // the default day profit goal
+      {500000, "50"},
+      {259999, "25.9999"},
+      {-250000, "-25"},
+      {1234567, "123.4567"},
+      {-5000, "-0.5"},
+      {0, "0"},
+      {2147483647, "214748.3647"},
+      {-2147483647 - 1, "-214748.3648"},
   };
   for (const auto& c : shown_cases) {
     EXPECT_EQ(ShowWon(c.stored), c.shown) << c.stored;
+    std::int32_t read_back = 7;
+    ASSERT_TRUE(ReadWonChecked(ShowWon(c.stored), read_back)) << c.stored;
+    EXPECT_EQ(read_back, c.stored);
   }
   const TextCase read_cases[] = {
-      {"25", 250000}, {"0", 0},  // so applying an unchanged panel stores 0 for the default 250
-      {"50", 500000}, {"-3", -30000}, {"x", 0}, {"999999", 2147483647},
+      {"25", 250000},     {"0", 0},        {"50", 500000},    {"-3", -30000}, {"x", 0},
+      {"1.5", 15000},     {" 0.023", 230}, {"0.12345", 1234},  // finer than a won drops
+      {"12만원", 120000}, {"+2", 20000},   {".5", 5000},
   };
   for (const TextCase& c : read_cases) {
-    EXPECT_EQ(ReadWon(c.text), c.value) << "\"" << c.text << "\"";
+    std::int32_t won = 7;
+    EXPECT_TRUE(ReadWonChecked(c.text, won)) << "\"" << c.text << "\"";
+    EXPECT_EQ(won, c.value) << "\"" << c.text << "\"";
   }
-  EXPECT_EQ(ReadWon(ShowWon(250)), 0);
+  for (std::string_view too_big : {"214749", "-214749", "99999999999999999999999", "214748.3648"}) {
+    std::int32_t won = 7;
+    EXPECT_FALSE(ReadWonChecked(too_big, won)) << too_big;
+    EXPECT_EQ(won, 7) << too_big;
+  }
 }
 
 TEST(SettingsConversions, FeesAreShownInDollarsAndReadTruncated) {

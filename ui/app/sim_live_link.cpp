@@ -60,6 +60,7 @@ std::unique_ptr<SimLiveLink> SimLiveLink::Open(const Parts& parts, std::string& 
   }
   SimOptions options;
   options.home = parts.home;
+  options.tick_file = parts.tick_file;
   std::unique_ptr<SimBrokerage> sim = SimBrokerage::Open(options, error);
   if (sim == nullptr) {
     return nullptr;

@@ -58,6 +58,7 @@ class SimLiveLink final : public QObject, public LiveLink {
     // --faults values separated by commas or blanks; a campaign is drawn over the twelve
     // hours after the market's clock. Empty: none.
     std::string sim_faults;
+    std::filesystem::path tick_file;  // replayed for the traded item; empty: the generated market
   };
 
   // Nullptr and `error` set when the simulated brokerage cannot open its files.

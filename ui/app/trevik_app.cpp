@@ -18,6 +18,7 @@
 #include "ui/app/qt_clock.h"
 #include "ui/app/qt_message_loop.h"
 #include "ui/common/engine_commands.h"
+#include "ui/common/program_icon.h"
 #include "ui/common/prompter.h"
 #include "ui/login/login_dialog.h"
 #include "ui/main_window/main_window.h"
@@ -84,6 +85,7 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
   QFont font(QStringLiteral("NanumGothic"));
   font.setPointSize(9);
   QApplication::setFont(font);
+  QApplication::setWindowIcon(ProgramIcon());
 
   // Folders, store, engine, instance count, main window.
   const std::string home = ResolveHomeFolder(command.home_option, ReadHomeEnvironment());

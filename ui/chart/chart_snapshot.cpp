@@ -1,6 +1,7 @@
 #include "ui/chart/chart_snapshot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/trading_engine.h"
@@ -60,6 +61,28 @@ void CopySeries(const CandleSeries& from, bool with_times, SnapshotSeries& to) {
   }
 }
 
+// Snapshot line of each engine average (sign, signal, base, trend).
+constexpr SnapshotLine kLineOfAverage[kAverageLineCount] = {kLeadOrXLine, kCenterOrZLine,
+                                                            kProgressOrYLine, kTrendLine};
+
+// Clears each line's values before the candle from which it no longer reads empty slots.
+void ClearUnsettledLines(const SeriesIndicatorSettings& averages, double tick_size,
+                         SnapshotSeries& series) {
+  if (series.count == 0) {
+    return;
+  }
+  const double price = series.candles[series.count - 1].close;
+  for (int average = 0; average < kAverageLineCount; ++average) {
+    const int line = kLineOfAverage[average];
+    const int first = std::min(
+        series.count, FirstSettledCandle(averages.average_periods[average], averages.average_type,
+                                         series.count, price, tick_size));
+    for (int i = 0; i < first; ++i) {
+      series.candles[i].lines[line] = 0.0;
+    }
+  }
+}
+
 void AddMarker(ChartSnapshot& out, const char* time, double price, bool entry, std::int32_t side) {
   if (out.marker_count >= kMaxChartMarkers || price <= 0.0) {
     return;
@@ -82,6 +105,22 @@ void AddSetMarkers(ChartSnapshot& out, const PositionSet& set) {
 
 }  // namespace
 
+int FirstSettledCandle(std::int32_t period, std::int32_t type, int count, double price,
+                       double tick_size) {
+  if (period <= 1) {
+    return 0;
+  }
+  const int window = period - 1;
+  // TA-Lib's plain (0), weighted (2) and triangular (5) averages read a window of `period`.
+  const bool windowed = type == 0 || type == 2 || type == 5;
+  if (count >= kSeriesLength || windowed || price <= 0.0 || tick_size <= 0.0) {
+    return window;
+  }
+  const double kept = 1.0 - 2.0 / (static_cast<double>(period) + 1.0);
+  const double candles = std::ceil(std::log(tick_size / (2.0 * price)) / std::log(kept));
+  return std::max(window, static_cast<int>(std::min(candles, static_cast<double>(kSeriesLength))));
+}
+
 int CandleAtTime(const SnapshotSeries& series, std::string_view time) {
   if (time.size() < 8) {
     return -1;
@@ -99,11 +138,12 @@ void FillChartSnapshot(const ItemSlot& slot, const SignalBoard& board, ChartSnap
   std::memcpy(out.item_code, slot.identity.item_code, sizeof out.item_code);
   out.item_code[kItemCodeLength] = '\0';
   out.price_decimals = slot.instrument.price_decimals;
+  out.price_display_code = slot.instrument.price_display_code;
   out.tick_size = slot.instrument.tick_size;
   out.is_minute_chart = slot.chart.is_minute_chart;
   out.trend_state = board.trend_state;
   CopySeries(slot.chart.trend, true, out.trend);
-  CopySeries(slot.chart.base, false, out.bricks);
+  CopySeries(slot.chart.base, true, out.bricks);
   out.marker_count = 0;
   const PositionBook& book = slot.book;
   const int closed_kept = std::min(book.closed_count, kMaxClosedSets);
@@ -115,8 +155,19 @@ void FillChartSnapshot(const ItemSlot& slot, const SignalBoard& board, ChartSnap
   }
 }
 
+void FillChartSnapshot(const ItemSlot& slot, const SignalBoard& board,
+                       const ChartSettings& averages, ChartSnapshot& out) {
+  FillChartSnapshot(slot, board, out);
+  ClearUnsettledLines(averages.trend, out.tick_size, out.trend);
+  ClearUnsettledLines(averages.base, out.tick_size, out.bricks);
+}
+
 void FillChartSnapshot(const TradingEngine& engine, int slot, ChartSnapshot& out) {
-  FillChartSnapshot(engine.slot(slot), engine.signals(), out);
+  const ItemSlot& item = engine.slot(slot);
+  FillChartSnapshot(item, engine.signals(),
+                    MakeChartSettings(engine.settings(), item.instrument.price_decimals,
+                                      item.instrument.tick_size),
+                    out);
 }
 
 }  // namespace trevik

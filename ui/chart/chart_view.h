@@ -5,9 +5,12 @@
 // the D mark and the trading strength in panes of their own, the trend state as the shade of
 // the trend chart. It draws a snapshot it was handed; refreshes are gathered by a short timer
 // so a burst of ticks redraws once. The wheel and the + and - keys zoom, the scroll bar and the
-// arrow keys move through the 721 kept candles.
+// arrow keys move through the 721 kept candles. Prices are labelled on round values of the
+// tick grid, times below the trend and brick charts; a fill's price stands beside its mark
+// where there is room, and its mark tells it on hover.
 
 #include <QPoint>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -16,18 +19,23 @@
 #include "ui/chart/chart_snapshot.h"
 #include "ui/chart/chart_viewport.h"
 
-class QCandlestickSeries;
-class QChart;
-class QChartView;
+class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
+class QHBoxLayout;
 class QLineSeries;
 class QScatterSeries;
 class QScrollBar;
-class QValueAxis;
 
 namespace trevik {
 
+class ChartPane;
+
 inline constexpr int kChartRefreshIntervalMs = 50;  // at most 20 redraws a second
+
+// The panes, top to bottom.
+enum class ChartPaneId { kTrend, kDMark, kStrength, kBricks };
+inline constexpr ChartPaneId kChartPanes[] = {ChartPaneId::kTrend, ChartPaneId::kDMark,
+                                              ChartPaneId::kStrength, ChartPaneId::kBricks};
 
 class ChartView : public QWidget {
   Q_OBJECT
@@ -40,23 +48,35 @@ class ChartView : public QWidget {
   void Refresh(const ChartSnapshot& snapshot);
   // Shows the last snapshot handed over at once.
   void ApplyNow();
+  // Shows a copy of `snapshot` at once.
+  void Show(const ChartSnapshot& snapshot);
 
   const ChartViewport& viewport() const { return viewport_; }
   void SetViewport(const ChartViewport& viewport);
+  // A widget shown right of the scroll bar.
+  void SetCornerWidget(QWidget* widget);
 
   // Where, in this widget's coordinates, a price at a candle of the shown snapshot is drawn.
   QPoint TrendPosition(int candle, double price) const;
   QPoint BrickPosition(int candle, double price) const;
-  // The shown price labels of the fills, for inspection.
+  // The shown price labels of the fills, and where they stand (this widget's coordinates).
   std::vector<QString> MarkerLabels() const;
+  std::vector<QRect> MarkerLabelPlaces() const;
+  // What a fill's mark tells on hover.
+  QString MarkerTip(int marker) const;
+  // A pane, for inspection: its plot area in this widget's coordinates, its labels.
+  const ChartPane& pane(ChartPaneId id) const;
+  QRect PlotArea(ChartPaneId id) const;
+  // The points a line of a pane was given (candle, value), oldest first.
+  std::vector<QPointF> LinePoints(ChartPaneId id, int line) const;
+  // How many times the panes were loaded with a snapshot.
+  int redraws() const { return redraws_; }
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  struct Pane;
-
   void Redraw();
   void UpdateTrendPane();
   void UpdateBrickPane();
@@ -64,23 +84,28 @@ class ChartView : public QWidget {
   void UpdateScrollBar();
   void PlaceMarkerLabels();
   void OnScrollBarMoved(int value);
-  QPoint PanePosition(const Pane& pane, int candle, double price) const;
+  void OnMarkerHovered(const QPointF& point, bool entered);
+  ChartPane& PaneOf(ChartPaneId id) const;
+  QPoint PanePosition(const ChartPane& pane, int candle, double price) const;
 
   std::unique_ptr<ChartSnapshot> pending_;
   std::unique_ptr<ChartSnapshot> shown_;
   bool has_pending_ = false;
   ChartViewport viewport_;
   QTimer refresh_timer_;
+  QTimer relayout_timer_;
   QScrollBar* scroll_bar_ = nullptr;
-  std::unique_ptr<Pane> trend_;
-  std::unique_ptr<Pane> bricks_;
-  std::unique_ptr<Pane> d_mark_;
-  std::unique_ptr<Pane> strength_;
+  QHBoxLayout* bottom_row_ = nullptr;
+  std::unique_ptr<ChartPane> trend_;
+  std::unique_ptr<ChartPane> bricks_;
+  std::unique_ptr<ChartPane> d_mark_;
+  std::unique_ptr<ChartPane> strength_;
   QScatterSeries* buy_entries_ = nullptr;
   QScatterSeries* sell_entries_ = nullptr;
   QScatterSeries* exits_ = nullptr;
   std::vector<QGraphicsSimpleTextItem*> marker_labels_;
   bool updating_scroll_bar_ = false;
+  int redraws_ = 0;
 };
 
 }  // namespace trevik

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/panels/panel_context.h"
+#include "ui/common/panel_context.h"
 
 namespace trevik {
 

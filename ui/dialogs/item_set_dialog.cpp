@@ -7,6 +7,7 @@
 
 #include "base/formatting.h"
 #include "persistence/trade_database.h"
+#include "ui/controls/control_lookup.h"
 #include "ui/panels/dialog_units.h"
 #include "ui/panels/panel_host.h"
 #include "ui/panels/panel_widgets.h"
@@ -27,7 +28,7 @@ std::string Trimmed(const QLineEdit* edit) {
 
 ItemSetDialog::ItemSetDialog(const PanelContext& context, QWidget* parent)
     : QDialog(parent), context_(context) {
-  setObjectName(QStringLiteral("171"));
+  MarkTemplate(this, 171);
   ApplyDialogFont(this);
   setWindowTitle(QStringLiteral("종목설정"));
   setFixedSize(DluX(157), DluY(141));

@@ -3,7 +3,7 @@
 #include <QDialog>
 
 #include "persistence/item_list.h"
-#include "ui/panels/panel_context.h"
+#include "ui/common/panel_context.h"
 
 class QLineEdit;
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "ui/controls/control_lookup.h"
 #include "ui/panels/dialog_units.h"
 #include "ui/panels/panel_widgets.h"
 
@@ -25,7 +26,7 @@ CRootConfirmDlg::CRootConfirmDlg(std::string master_password, std::string operat
     : QDialog(parent),
       master_password_(std::move(master_password)),
       operator_password_(std::move(operator_password)) {
-  setObjectName(QStringLiteral("148"));
+  MarkTemplate(this, 148);
   ApplyDialogFont(this);
   setWindowTitle(QStringLiteral("관리자 인증"));
   setFixedSize(DluX(151), DluY(50));

@@ -10,7 +10,8 @@
 #include "engine/trading_engine.h"
 #include "persistence/settings_store.h"
 #include "persistence/trade_database.h"
-#include "ui/dialogs/owner_drawn_button.h"
+#include "ui/common/owner_drawn_button.h"
+#include "ui/controls/control_lookup.h"
 #include "ui/dialogs/root_confirm_dlg.h"
 #include "ui/panels/dialog_units.h"
 #include "ui/panels/panel_host.h"
@@ -31,7 +32,7 @@ QLabel* Label(QWidget* parent, const char* text, int x, int y, int id = 0) {
 CStrategyDialog::CStrategyDialog(const PanelContext& context, std::string master_password,
                                  QWidget* parent)
     : QDialog(parent), context_(context), master_password_(std::move(master_password)) {
-  setObjectName(QStringLiteral("104"));
+  MarkTemplate(this, 104);
   ApplyDialogFont(this);
   setWindowTitle(QStringLiteral("매매전략 설정          "));
   setFixedSize(DluX(597), DluY(429));
@@ -45,28 +46,23 @@ CStrategyDialog::CStrategyDialog(const PanelContext& context, std::string master
   connect(f12, &QShortcut::activated, this, [this] { Apply(); });
 }
 
-void CStrategyDialog::Bind(Kind kind, std::int32_t StrategySettings::*member, QWidget* widget,
-                           ListMapping mapping) {
-  bindings_.push_back(Binding{kind, member, mapping, widget});
-}
-
 QCheckBox* CStrategyDialog::Check(int id, const QString& text, int x, int y, int width,
                                   std::int32_t StrategySettings::*member) {
   QCheckBox* box = AddCheck(this, id, text, x, y, width, 10);
-  Bind(Kind::kCheck, member, box);
+  bindings_.Bind(Kind::kCheck, member, box);
   return box;
 }
 
 QLineEdit* CStrategyDialog::Edit(int id, int x, int y, int width,
                                  std::int32_t StrategySettings::*member, Kind kind) {
   QLineEdit* edit = AddEdit(this, id, x, y, width, 12);
-  Bind(kind, member, edit);
+  bindings_.Bind(kind, member, edit);
   return edit;
 }
 
 void CStrategyDialog::List(int id, int x, int y, int width, const QStringList& entries,
                            std::int32_t StrategySettings::*member, ListMapping mapping) {
-  Bind(Kind::kList, member, AddDropDown(this, id, x, y, width, 12, entries), mapping);
+  bindings_.Bind(Kind::kList, member, AddDropDown(this, id, x, y, width, 12, entries), mapping);
 }
 
 void CStrategyDialog::Build() {
@@ -356,12 +352,14 @@ void CStrategyDialog::Build() {
     SetTextColour(findChild<QWidget*>(QString::fromLatin1(id)), QColor(0, 199, 60));
   }
 
-  auto* apply = new COwnerDrawnButton(QStringLiteral("적용"), QColor(40, 0, 59), this);
+  auto* apply = new OwnerDrawnButton(QStringLiteral("적용"), this);
+  apply->SetColours(QColor(40, 0, 59), Qt::white);
   apply->setObjectName(QStringLiteral("1315"));
   apply->setGeometry(DluRect(477, 396, 50, 18));
   connect(apply, &QPushButton::clicked, this, [this] { Apply(); });
   apply_button_ = apply;
-  auto* cancel = new COwnerDrawnButton(QStringLiteral("취소"), QColor(47, 47, 47), this);
+  auto* cancel = new OwnerDrawnButton(QStringLiteral("취소"), this);
+  cancel->SetColours(QColor(47, 47, 47), Qt::white);
   cancel->setObjectName(QStringLiteral("1304"));
   cancel->setGeometry(DluRect(531, 396, 50, 18));
   connect(cancel, &QPushButton::clicked, this, [this] { ReloadFromEngine(); });
@@ -369,28 +367,7 @@ void CStrategyDialog::Build() {
 
 void CStrategyDialog::LoadControls() {
   const StrategySettings& settings = context_.engine.settings();
-  for (const Binding& binding : bindings_) {
-    const std::int32_t value = settings.*binding.member;
-    switch (binding.kind) {
-      case Kind::kCheck:
-        static_cast<QCheckBox*>(binding.widget)->setChecked(CheckedFromValue(value));
-        break;
-      case Kind::kEdit:
-        static_cast<QLineEdit*>(binding.widget)
-            ->setText(QString::fromStdString(ShowInteger(value)));
-        break;
-      case Kind::kFee:
-        static_cast<QLineEdit*>(binding.widget)->setText(QString::fromStdString(ShowFee(value)));
-        break;
-      case Kind::kWon:
-        static_cast<QLineEdit*>(binding.widget)->setText(QString::fromStdString(ShowWon(value)));
-        break;
-      case Kind::kList:
-        static_cast<QComboBox*>(binding.widget)
-            ->setCurrentIndex(ListIndexFromValue(binding.mapping, value));
-        break;
-    }
-  }
+  bindings_.Fill(settings);
   direction_ = settings.trade_way == 1 || settings.trade_way == 2 ? settings.trade_way : 0;
   for (int i = 0; i < 3; ++i) {
     direction_buttons_[i]->setChecked(i == direction_);
@@ -440,43 +417,15 @@ bool CStrategyDialog::Apply() {
   }
   // Amounts in units of 10,000 won that do not fit a setting are refused before anything
   // is taken.
-  for (const Binding& binding : bindings_) {
-    std::int32_t won = 0;
-    if (binding.kind == Kind::kWon &&
-        !ReadWonChecked(static_cast<QLineEdit*>(binding.widget)->text().toStdString(), won)) {
-      context_.host.ShowMessage(QStringLiteral("입력한 금액이 너무 큽니다. 다시 입력해 주세요."));
-      binding.widget->setFocus();
-      return false;
-    }
+  if (QWidget* amount = bindings_.FirstAmountOutOfRange()) {
+    context_.host.ShowMessage(QStringLiteral("입력한 금액이 너무 큽니다. 다시 입력해 주세요."));
+    amount->setFocus();
+    return false;
   }
-  for (const Binding& binding : bindings_) {
-    std::int32_t& value = settings.*binding.member;
-    switch (binding.kind) {
-      case Kind::kCheck:
-        value = ValueFromChecked(static_cast<QCheckBox*>(binding.widget)->isChecked());
-        break;
-      case Kind::kEdit:
-        value = ReadInteger(static_cast<QLineEdit*>(binding.widget)->text().toStdString());
-        break;
-      case Kind::kFee:
-        value = ReadFee(static_cast<QLineEdit*>(binding.widget)->text().toStdString());
-        break;
-      case Kind::kWon:
-        ReadWonChecked(static_cast<QLineEdit*>(binding.widget)->text().toStdString(), value);
-        break;
-      case Kind::kList: {
-        const int index = static_cast<QComboBox*>(binding.widget)->currentIndex();
-        if (index >= 0) {
-          value = ValueFromListIndex(binding.mapping, index);
-        }
-        break;
-      }
-    }
-  }
+  bindings_.Apply(settings);
   settings.trade_way = direction_;
-  settings.fee_ratio = FeeRatio(settings.fee_sale, settings.fee_org);
   // The engine charges the negotiated fee from now on, not from the next start.
-  engine.slot(0).instrument.fee_per_contract = static_cast<double>(settings.fee_sale) * 0.01;
+  engine.FollowFeeSettings();
   const std::string password = password_edit_->text().toStdString();
   SetAdminPasswordText(settings, password);
   const bool password_saved = context_.store.SetAdminPassword(settings.admin_password) == 1;

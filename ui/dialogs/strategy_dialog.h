@@ -6,7 +6,8 @@
 
 #include "persistence/settings_conversions.h"
 #include "persistence/strategy_settings.h"
-#include "ui/panels/panel_context.h"
+#include "ui/common/panel_context.h"
+#include "ui/common/settings_bindings.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -40,17 +41,9 @@ class CStrategyDialog : public QDialog {
   virtual int RunAdministratorCheck();
 
  private:
-  enum class Kind { kCheck, kEdit, kFee, kWon, kList };
-  struct Binding {
-    Kind kind;
-    std::int32_t StrategySettings::*member;
-    ListMapping mapping;
-    QWidget* widget;
-  };
+  using Kind = SettingsBindings::Kind;
 
   void Build();
-  void Bind(Kind kind, std::int32_t StrategySettings::*member, QWidget* widget,
-            ListMapping mapping = PlainList(0));
   QCheckBox* Check(int id, const QString& text, int x, int y, int width,
                    std::int32_t StrategySettings::*member);
   QLineEdit* Edit(int id, int x, int y, int width, std::int32_t StrategySettings::*member,
@@ -62,7 +55,7 @@ class CStrategyDialog : public QDialog {
 
   PanelContext context_;
   std::string master_password_;
-  std::vector<Binding> bindings_;
+  SettingsBindings bindings_;
   std::vector<QWidget*> locked_;  // 1134, 1208, 1137, 1209, 1135
   QLineEdit* password_edit_ = nullptr;
   QRadioButton* direction_buttons_[3] = {};

@@ -17,11 +17,21 @@ void CCustomHeaderCtrl::SetColours(const QColor& background, const QColor& text)
 }
 
 void CCustomHeaderCtrl::paintEvent(QPaintEvent* event) {
-  // The whole area first, so the part right of the last column has the same colour.
-  QPainter painter(viewport());
-  painter.fillRect(viewport()->rect(), background_);
-  painter.end();
   QHeaderView::paintEvent(event);
+  // The base class paints the part right of the last column in the style's colours: the
+  // header's own colour covers it, so the header is one colour over its whole width.
+  int end = 0;
+  for (int section = count() - 1; section >= 0; --section) {
+    const int logical = logicalIndex(section);
+    if (!isSectionHidden(logical)) {
+      end = sectionViewportPosition(logical) + sectionSize(logical);
+      break;
+    }
+  }
+  if (end < viewport()->width()) {
+    QPainter painter(viewport());
+    painter.fillRect(QRect(end, 0, viewport()->width() - end, viewport()->height()), background_);
+  }
 }
 
 void CCustomHeaderCtrl::paintSection(QPainter* painter, const QRect& rect,

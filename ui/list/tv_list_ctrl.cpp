@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace trevik {
 
@@ -54,6 +56,60 @@ int CTvListCtrl::AddColumn(const QString& title, int width) {
     setColumnHidden(column, true);
   }
   return column;
+}
+
+int CTvListCtrl::CellWidthFor(const QString& text) const {
+  // The delegate's margins on both sides and the grid line.
+  constexpr int kCellPadding = 10;
+  return QFontMetrics(font()).horizontalAdvance(text) + kCellPadding;
+}
+
+bool CTvListCtrl::CellFits(int row, int column) const {
+  const QString text = CellText(row, column);
+  return text.isEmpty() || isColumnHidden(column) || CellWidthFor(text) <= columnWidth(column);
+}
+
+bool CTvListCtrl::TitleFits(int column) const {
+  const QTableWidgetItem* title = horizontalHeaderItem(column);
+  return title == nullptr || isColumnHidden(column) ||
+         CellWidthFor(title->text()) <= columnWidth(column);
+}
+
+int CTvListCtrl::InnerWidth() const {
+  return width() - OuterWidthFor(0);
+}
+
+int CTvListCtrl::OuterWidthFor(int column_pixels) const {
+  // Lists that grow keep room for their vertical scroll bar, so no horizontal one appears.
+  int outer = column_pixels + 2 * frameWidth();
+  if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+    outer += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  }
+  return outer;
+}
+
+int CTvListCtrl::FitColumns(const QStringList& samples, int fill_column) {
+  int total = 0;
+  for (int column = 0; column < columnCount(); ++column) {
+    if (isColumnHidden(column)) {
+      continue;
+    }
+    const QTableWidgetItem* title = horizontalHeaderItem(column);
+    int width = title != nullptr ? CellWidthFor(title->text()) : 0;
+    if (column < samples.size() && !samples[column].isEmpty()) {
+      width = std::max(width, CellWidthFor(samples[column]));
+    }
+    setColumnWidth(column, width);
+    total += width;
+  }
+  if (fill_column >= 0 && fill_column < columnCount()) {
+    const int rest = InnerWidth() - (total - columnWidth(fill_column));
+    if (rest > columnWidth(fill_column)) {
+      total += rest - columnWidth(fill_column);
+      setColumnWidth(fill_column, rest);
+    }
+  }
+  return total;
 }
 
 void CTvListCtrl::RemoveAllColumns() {
@@ -114,9 +170,11 @@ void CTvListCtrl::SetCellText(int row, int column, const QString& text) {
   if (cell == nullptr) {
     cell = new QTableWidgetItem(text);
     cell->setTextAlignment(Qt::AlignCenter);
+    cell->setToolTip(text);
     setItem(row, column, cell);
   } else if (cell->text() != text) {
     cell->setText(text);
+    cell->setToolTip(text);  // the whole text, also where the column cuts it
   }
 }
 

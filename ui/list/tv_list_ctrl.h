@@ -33,6 +33,21 @@ class CTvListCtrl : public QTableWidget {
   // Columns.
   int AddColumn(const QString& title, int width);
   void RemoveAllColumns();
+  // Sizes each shown column to its title and to samples[column], the widest text it shows
+  // for realistic values (an empty sample asks nothing). With fill_column >= 0 that column
+  // then takes what is left of the list's width, so the header is painted over all of it.
+  // Returns the pixels the columns need.
+  int FitColumns(const QStringList& samples, int fill_column = -1);
+  // Pixels a text needs in a cell of this list (its padding included).
+  int CellWidthFor(const QString& text) const;
+  // The text of the cell is shown whole: it fits its column. A cell's tooltip always holds
+  // its whole text, for what does not.
+  bool CellFits(int row, int column) const;
+  bool TitleFits(int column) const;
+  // The width the columns can fill without a horizontal scroll bar, and the list's width for
+  // columns of column_pixels (both leave room for a vertical scroll bar unless it is off).
+  int InnerWidth() const;
+  int OuterWidthFor(int column_pixels) const;
 
   // Rows.
   void SetFixedRowCount(int rows);  // fills the new rows with empty centred cells

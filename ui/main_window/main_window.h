@@ -11,7 +11,6 @@
 
 #include "engine/messages.h"
 #include "engine/ports.h"
-#include "ui/chart/chart_trades.h"
 #include "ui/common/owner_drawn_button.h"
 #include "ui/common/panel_set.h"
 #include "ui/panels/panel_host.h"
@@ -27,7 +26,7 @@ class QTableWidget;
 namespace trevik {
 
 class CTab4Panel;
-class ChartView;
+class LiveChart;
 class CTradeDataBase;
 class EngineCommands;
 class OwnerDrawnButton;
@@ -138,19 +137,23 @@ class CTolvenDlg : public QDialog, public MessageReceiver, public PanelHost {
   std::int32_t last_trend_picture() const { return last_picture_; }
   QTableWidget* status_list() const { return status_list_; }
   CTab4Panel* run_log_panel() const { return run_log_panel_; }
-  ChartView* chart_view() const { return chart_view_; }
+  LiveChart* live_chart() const { return live_chart_; }
   QTabWidget* tabs() const { return tabs_; }
   // Ends the program from outside a command (the engine's quit, a fatal link status).
   void EndProgram();
 
  Q_SIGNALS:
   void ProgramEnded();
+  // The stored settings were reloaded into the engine after a notice from outside (3034).
+  void SettingsReloaded();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 
  private:
+  // A line of the operator's own (a command): to the run-log list and the day's file.
+  void LogOperatorLine(std::string_view text);
   void BuildControls();
   void BuildMenu();
   void BuildShortcuts();
@@ -196,8 +199,7 @@ class CTolvenDlg : public QDialog, public MessageReceiver, public PanelHost {
   QTableWidget* status_list_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   CTab4Panel* run_log_panel_ = nullptr;
-  ChartView* chart_view_ = nullptr;
-  ChartTradeHistory chart_trades_;  // the day's closed trades the chart marks
+  LiveChart* live_chart_ = nullptr;
   std::array<OwnerDrawnButton*, 8> trading_buttons_{};
   OwnerDrawnButton* buy_ = nullptr;
   OwnerDrawnButton* sell_ = nullptr;

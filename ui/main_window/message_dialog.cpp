@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "ui/common/dialog_units.h"
+#include "ui/controls/control_lookup.h"
 
 namespace trevik {
 
@@ -12,7 +13,7 @@ CMessageDialog::CMessageDialog(QWidget* parent)
     : QDialog(parent),
       title_(new QLabel(QStringLiteral("TITLE"), this)),
       contents_(new QLabel(QStringLiteral("CONTENTS"), this)) {
-  setObjectName(QStringLiteral("181"));
+  MarkTemplate(this, 181);
   setWindowTitle(QStringLiteral("Meridox2"));
   setFixedSize(Du(309), Du(77));
   SetControlId(title_, 1325);

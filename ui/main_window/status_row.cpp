@@ -1,5 +1,6 @@
 #include "ui/main_window/status_row.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -52,8 +53,7 @@ QColor SignColour(double value) {
 
 StatusSignals ReadStatusSignals(const TradingEngine& engine) {
   const SignalBoard& board = engine.signals();
-  const Candle& brick = engine.slot(0).chart.base.candles[0];
-  return StatusSignals{board.trend_state, brick.line_direction[kSignLineIndex], brick.direction};
+  return StatusSignals{board.trend_state, board.x_signal, board.brick_signal};
 }
 
 std::int32_t TrendPictureOf(std::int32_t trade_type, const StatusSignals& signals) {
@@ -64,6 +64,40 @@ std::int32_t TrendPictureOf(std::int32_t trade_type, const StatusSignals& signal
     direction = signals.x_signal;
   }
   return Sign(direction);
+}
+
+int StatusCellWidth(const QFontMetrics& metrics, const QString& text) {
+  constexpr int kCellPadding = 12;
+  return metrics.horizontalAdvance(text) + kCellPadding;
+}
+
+std::array<int, kStatusColumnCount> StatusColumnWidths(const QFontMetrics& metrics,
+                                                       const QStringList& titles, int inner_width) {
+  // The widest texts of realistic values; column 2 holds the 18-pixel trend picture.
+  const QString samples[kStatusColumnCount] = {QStringLiteral("MNQH27"),
+                                               QStringLiteral("99,999.25"),
+                                               QStringLiteral("XXX"),
+                                               QStringLiteral("매수"),
+                                               QStringLiteral("9,999"),
+                                               QStringLiteral("99,999.25"),
+                                               QStringLiteral("-99,999.99"),
+                                               QStringLiteral("USD"),
+                                               QStringLiteral("10분 (100--100)"),
+                                               QStringLiteral("20 (50틱)"),
+                                               QStringLiteral("일손실한도초과")};
+  std::array<int, kStatusColumnCount> widths{};
+  int used = 0;
+  for (int column = 0; column < kStatusColumnCount; ++column) {
+    const QString title = column < titles.size() ? titles[column] : QString();
+    widths[static_cast<std::size_t>(column)] =
+        std::max(StatusCellWidth(metrics, title), StatusCellWidth(metrics, samples[column]));
+    used += widths[static_cast<std::size_t>(column)];
+  }
+  const std::size_t last = kStatusColumnCount - 1;
+  if (inner_width > used) {
+    widths[last] += inner_width - used;
+  }
+  return widths;
 }
 
 QString TradingStateText(std::int32_t state) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 
@@ -46,6 +48,13 @@ struct StatusRow {
 };
 
 StatusRow BuildStatusRow(const TradingEngine& engine, int slot, std::int32_t trading_state);
+
+// Column widths of the status list: each column fits its title and the widest text of
+// realistic values at `metrics`; the last column ("비고") takes what is left of inner_width.
+std::array<int, kStatusColumnCount> StatusColumnWidths(const QFontMetrics& metrics,
+                                                       const QStringList& titles, int inner_width);
+// Pixels a text needs in a status cell (its padding included).
+int StatusCellWidth(const QFontMetrics& metrics, const QString& text);
 
 // The text of a trading state in column 10.
 QString TradingStateText(std::int32_t state);

@@ -33,6 +33,16 @@ CTvListCtrl* AddAccountRow(QWidget* parent, int id, int width, int height) {
   for (const auto& column : columns) {
     list->AddColumn(QString::fromUtf8(column.title), column.width);
   }
+  // One row: no vertical scroll bar. The amounts fit up to a deposit of a billion won; "비고"
+  // takes the rest of the width.
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->FitColumns(
+      {QStringLiteral("1,000,000,000"), QStringLiteral("-100,000,000"),
+       QStringLiteral("10,000,000"), QStringLiteral("-100,000,000"),
+       QStringLiteral("1,000,000,000"), QStringLiteral("1,000,000,000"), QStringLiteral("99,999"),
+       QStringLiteral("KRW"), QString(), QStringLiteral("매도진입 접수")},
+      kAccountColumnCount - 1);
   list->SetRowExtraHeight(3);
   list->SetFixedRowCount(1);
   list->SetColourRule(AccountRowColourRule());

@@ -141,6 +141,14 @@ std::array<std::int32_t, kExitMarkCount> ExitConditionResults(const TradingEngin
   return results;
 }
 
+std::int64_t EntryEvaluationCount(const TradingEngine& engine) {
+  return engine.signals().entry_evaluations;
+}
+
+std::int64_t ExitEvaluationCount(const TradingEngine& engine) {
+  return engine.signals().exit_evaluations;
+}
+
 }  // namespace trevik
 
 #include <chrono>

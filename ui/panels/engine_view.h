@@ -55,6 +55,9 @@ const Candle& CompletedTrendCandle(const TradingEngine& engine);
 // The condition results of the last entry and exit evaluations, in the columns' order.
 std::array<std::int32_t, kEntryMarkCount> EntryConditionResults(const TradingEngine& engine);
 std::array<std::int32_t, kExitMarkCount> ExitConditionResults(const TradingEngine& engine);
+// How many entry and exit evaluations the engine has made (a row of marks per evaluation).
+std::int64_t EntryEvaluationCount(const TradingEngine& engine);
+std::int64_t ExitEvaluationCount(const TradingEngine& engine);
 
 }  // namespace trevik
 

@@ -1,6 +1,7 @@
 #include "ui/panels/panel_widgets.h"
 
 #include "base/leading_number.h"
+#include "ui/controls/control_lookup.h"
 #include "ui/panels/dialog_units.h"
 
 namespace trevik {
@@ -105,7 +106,7 @@ void ApplyDialogFont(QWidget* widget) {
 }
 
 void SetUpPanelFrame(QWidget* panel, int id) {
-  panel->setObjectName(QString::number(id));
+  MarkTemplate(panel, id);
   ApplyDialogFont(panel);
   panel->setFixedSize(DluX(472), DluY(331));
   panel->setAutoFillBackground(true);

@@ -5,7 +5,8 @@
 
 #include "persistence/settings_conversions.h"
 #include "persistence/strategy_settings.h"
-#include "ui/panels/panel_context.h"
+#include "ui/common/panel_context.h"
+#include "ui/common/settings_bindings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -41,23 +42,11 @@ class CSettingsPanel : public QObject {
   void SettingsReloaded();
 
  private:
-  enum class Kind { kCheck, kInvertedCheck, kEdit, kList };
-  struct Binding {
-    int id;
-    Kind kind;
-    std::int32_t StrategySettings::*member;
-    ListMapping mapping;
-    QWidget* widget;
-  };
-
   void Build(QWidget* parent);
-  void Bind(int id, Kind kind, std::int32_t StrategySettings::*member, QWidget* widget,
-            ListMapping mapping = PlainList(0));
   void FollowWindowTimes();
 
   PanelContext context_;
-  std::vector<Binding> bindings_;
-  QLineEdit* loss_limit_edit_ = nullptr;    // 1120, units of 10,000 won
+  SettingsBindings bindings_;
   QLineEdit* manual_stop_edit_ = nullptr;   // 1302, a price
   QCheckBox* manual_stop_check_ = nullptr;  // 1194
   QComboBox* start_hour_ = nullptr;

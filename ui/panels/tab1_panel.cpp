@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/formatting.h"
+#include "engine/book/position_book.h"
 #include "persistence/csv_file.h"
 #include "persistence/trade_database.h"
 #include "persistence/trade_export.h"
@@ -40,6 +41,24 @@ QString TimeText(const char* time) {
   return QStringLiteral("%1:%2:%3").arg(Text(time, 8, 2), Text(time, 10, 2), Text(time, 12, 2));
 }
 
+// A statistics group key as a date: YYYY-MM-DD for a day, YYYY-MM for a month.
+QString PeriodText(const char* period) {
+  const QString key = QString::fromUtf8(period);
+  if (key.size() == 8) {
+    return key.left(4) + '-' + key.mid(4, 2) + '-' + key.mid(6, 2);
+  }
+  if (key.size() == 6) {
+    return key.left(4) + '-' + key.mid(4, 2);
+  }
+  return key;
+}
+
+// The widest texts of realistic values, for the columns' widths.
+const QString kPriceSample = QStringLiteral("99,999.25");
+const QString kDollarSample = QStringLiteral("-99,999.99");
+const QString kDaySample = QStringLiteral("2026-12-31");
+const QString kTimeSample = QStringLiteral("23:59:59");
+
 void ColourBySign(QLineEdit* edit, double value) {
   SetTextColour(edit, SignedValueColour(value));
 }
@@ -66,7 +85,7 @@ CTab1Panel::CTab1Panel(const PanelContext& context, QWidget* parent)
   closed_list_ = AddList(this, 1221, 247, 73, 218, 75);
   AddLabel(this, QStringLiteral("세트평균손익(틱)"), 257, 155);
   average_edit_ = AddReadOnlyEdit(this, 1102, 324, 152, 36, 13);
-  AddLabel(this, QStringLiteral("세트총손익"), 383, 155);
+  AddLabel(this, QStringLiteral("세트총손익($)"), 377, 155);
   total_edit_ = AddReadOnlyEdit(this, 1101, 429, 152, 36, 13);
 
   AddLabel(this, QStringLiteral("직전 X"), 9, 185, 1336);
@@ -125,7 +144,9 @@ void CTab1Panel::BuildLists() {
   open_list_->AddColumn(QString(), 33);
   open_list_->AddColumn(QStringLiteral("진입가"), 80);
   open_list_->AddColumn(QStringLiteral("수량"), 40);
-  open_list_->AddColumn(QStringLiteral("평가손익"), open_width - 173);
+  open_list_->AddColumn(QStringLiteral("평가손익($)"), open_width - 173);
+  open_list_->FitColumns(
+      {QStringLiteral("10차"), kPriceSample, QStringLiteral("99"), kDollarSample}, 3);
   open_list_->SetFixedRowCount(kOpenRows);
   for (int row = 0; row < kOpenRows; ++row) {
     open_list_->SetCellText(row, 0, QStringLiteral("%1차").arg(row + 1));
@@ -137,7 +158,9 @@ void CTab1Panel::BuildLists() {
   closed_list_->AddColumn(QStringLiteral("진입가"), 80);
   closed_list_->AddColumn(QStringLiteral("청산가"), 80);
   closed_list_->AddColumn(QStringLiteral("수량"), 40);
-  closed_list_->AddColumn(QStringLiteral("청산손익"), closed_width - 230);
+  closed_list_->AddColumn(QStringLiteral("청산손익($)"), closed_width - 230);
+  closed_list_->FitColumns(
+      {QStringLiteral("100"), kPriceSample, kPriceSample, QStringLiteral("99"), kDollarSample}, 4);
   closed_list_->SetColourRule(StripedRule(colours::kRowPink, 4));
 
   history_list_->SetColourRule(StripedRule(colours::kRowBlue, 8));
@@ -151,22 +174,32 @@ void CTab1Panel::SetHistoryColumns(bool statistics) {
     history_list_->AddColumn(QString(), 35);
     history_list_->AddColumn(QStringLiteral("기준일"), 70);
     history_list_->AddColumn(QStringLiteral("매매횟수"), 60);
-    history_list_->AddColumn(QStringLiteral("청산손익"), 80);
-    history_list_->AddColumn(QStringLiteral("수수료"), 80);
-    history_list_->AddColumn(QStringLiteral("순손익"), 80);
+    history_list_->AddColumn(QStringLiteral("청산손익($)"), 80);
+    history_list_->AddColumn(QStringLiteral("수수료($)"), 80);
+    history_list_->AddColumn(QStringLiteral("순손익($)"), 80);
+    const QString sum = QStringLiteral("-999,999.99");
+    history_list_->FitColumns({QStringLiteral("9999"), kDaySample, QStringLiteral("9,999"), sum,
+                               QStringLiteral("99,999.99"), sum},
+                              5);
     return;
   }
   const int width = history_list_->width() - 2 * history_list_->frameWidth();
   const struct {
     const char* title;
     int width;
-  } columns[] = {{"", 35},         {"거래일", 70}, {"진입시각", 60}, {"청산시각", 60},
-                 {"포지션", 50},   {"수량", 35},   {"진입가", 70},   {"청산가", 70},
-                 {"청산손익", 70}, {"수수료", 70}, {"종목코드", 70}};
+  } columns[] = {{"", 35},          {"거래일", 70},  {"진입시각", 60},
+                 {"청산시각", 60},  {"포지션", 50},  {"수량", 35},
+                 {"진입가", 70},    {"청산가", 70},  {"청산손익($)", 70},
+                 {"수수료($)", 70}, {"종목코드", 70}};
   for (const auto& column : columns) {
     history_list_->AddColumn(QString::fromUtf8(column.title), column.width);
   }
   history_list_->AddColumn(QString(), std::max(width - 660, 1));
+  history_list_->FitColumns(
+      {QStringLiteral("9999"), kDaySample, kTimeSample, kTimeSample, QStringLiteral("매수"),
+       QStringLiteral("99"), kPriceSample, kPriceSample, kDollarSample, QStringLiteral("9,999.99"),
+       QStringLiteral("MNQH27"), QString()},
+      11);
 }
 
 void CTab1Panel::RefreshAccountRows() {
@@ -203,33 +236,28 @@ void CTab1Panel::RecomputeTotal() {
 void CTab1Panel::RefreshSets() {
   const TradingEngine& engine = context_.engine;
   const int decimals = PriceDecimals(engine);
+  const int display_code = PriceDisplayCode(engine);
   const int open_count = OpenSetCount(engine);
-  double total = 0.0;
   for (int row = 0; row < kOpenRows; ++row) {
     PositionSet set{};
     if (row < open_count) {
       set = OpenSet(engine, row);
-      total += set.in_profit;
     }
     const double price = set.in_cheprice != 0.0 ? set.in_cheprice : set.in_price;
-    open_list_->SetCellText(row, 1, FixD(price, decimals));
+    open_list_->SetCellText(row, 1, PriceText(price, decimals, display_code));
     open_list_->SetCellText(row, 2, QString::number(set.in_cheqty));
-    open_list_->SetCellText(row, 3, FixD(set.in_profit, decimals));
+    open_list_->SetCellText(row, 3, FixD(set.in_profit, decimals, true));
   }
   ShowClosedSets();
-  const int closed_count = ClosedSetCount(engine);
-  for (int ordinal = 0; ordinal < closed_count; ++ordinal) {
-    if (ClosedSetKept(engine, ordinal)) {
-      total += ClosedSet(engine, ordinal).out_profit;
-    }
-  }
-  total_edit_->setText(FixD(total, decimals));
+  // The same total the engine's exits use.
+  const double total = SetsTotal(engine.slot(0).book);
+  total_edit_->setText(FixD(total, decimals, true));
   ColourBySign(total_edit_, total);
 
   const ItemSlot& slot = engine.slot(0);
   const double divisor = static_cast<double>(slot.position.quantity) * slot.instrument.tick_value;
   const double average = slot.book.entered_quantity != 0 && divisor != 0.0 ? total / divisor : 0.0;
-  average_edit_->setText(FixD(average, decimals));
+  average_edit_->setText(FixD(average, decimals, true));
   ColourBySign(average_edit_, average);
 }
 
@@ -245,6 +273,7 @@ void CTab1Panel::ShowClosedSets() {
     closed_shown_ = 0;
   }
   const int decimals = PriceDecimals(engine);
+  const int display_code = PriceDisplayCode(engine);
   for (int ordinal = closed_shown_; ordinal < count; ++ordinal) {
     closed_list_->InsertTopRow();
     closed_list_->SetCellText(0, 0, QString::number(ordinal + 1));
@@ -252,11 +281,11 @@ void CTab1Panel::ShowClosedSets() {
       continue;
     }
     const PositionSet& set = ClosedSet(engine, ordinal);
-    closed_list_->SetCellText(0, 1, FixD(set.in_cheprice, decimals));
-    closed_list_->SetCellText(0, 2, FixD(set.out_cheprice, decimals));
+    closed_list_->SetCellText(0, 1, PriceText(set.in_cheprice, decimals, display_code));
+    closed_list_->SetCellText(0, 2, PriceText(set.out_cheprice, decimals, display_code));
     closed_list_->SetCellText(0, 3,
                               set.out_cheqty != 0 ? QString::number(set.out_cheqty) : QString());
-    closed_list_->SetCellText(0, 4, FixD(set.out_profit, decimals));
+    closed_list_->SetCellText(0, 4, FixD(set.out_profit, decimals, true));
   }
   closed_shown_ = count;
   if (closed_since) {
@@ -274,11 +303,12 @@ void CTab1Panel::RefreshSignalTexts() {
 void CTab1Panel::RefreshLines() {
   const TradingEngine& engine = context_.engine;
   const int decimals = PriceDecimals(engine);
+  const int display_code = PriceDisplayCode(engine);
   const Candle& newest = Brick(engine, 0);
   const Candle& previous = Brick(engine, 1);
-  previous_x_edit_->setText(FixD(previous.sign_line, decimals));
-  current_x_edit_->setText(FixD(newest.sign_line, decimals));
-  brick_edit_->setText(FixD(newest.close, decimals));
+  previous_x_edit_->setText(PriceText(previous.sign_line, decimals, display_code));
+  current_x_edit_->setText(PriceText(newest.sign_line, decimals, display_code));
+  brick_edit_->setText(PriceText(newest.close, decimals, display_code));
   const std::int32_t previous_direction = previous.line_direction[kSignLineIndex];
   if (previous_direction != 0) {
     SetTextColour(previous_x_edit_, SignedValueColour(previous_direction));
@@ -305,28 +335,11 @@ void CTab1Panel::ResetDisplays() {
 }
 
 void CTab1Panel::RefreshTradeHistory() {
-  UpdateDayTradeCount();
   if (IsStatisticsView(history_view_)) {
     FillStatistics();
   } else {
     FillTradeList();
   }
-}
-
-void CTab1Panel::UpdateDayTradeCount() {
-  // The day goal counts today's closed trades, whichever view the list shows.
-  TradingEngine& engine = context_.engine;
-  if (!trades_) {
-    trades_ = std::make_unique<TradeRow[]>(kTradeCapacity);
-  }
-  const int count =
-      context_.store.GetTrades(trades_.get(), kTradeCapacity, engine.login().account_number,
-                               BusinessDate(engine), "070000", NextBusinessDate(engine), "060000");
-  std::int32_t volume = 0;
-  for (int i = 0; i < count; ++i) {
-    volume += trades_[static_cast<std::size_t>(i)].volume;
-  }
-  engine.counters().closed_trades_today = volume;
 }
 
 void CTab1Panel::FillTradeList() {
@@ -354,8 +367,8 @@ void CTab1Panel::FillTradeList() {
     history_list_->SetCellText(0, 5, QString::number(trade.volume));
     history_list_->SetCellText(0, 6, PriceText(trade.in_price, decimals, display_code));
     history_list_->SetCellText(0, 7, PriceText(trade.out_price, decimals, display_code));
-    history_list_->SetCellText(0, 8, FixD(trade.profit, 2));
-    history_list_->SetCellText(0, 9, FixD(trade.fee, 2));
+    history_list_->SetCellText(0, 8, FixD(trade.profit, 2, true));
+    history_list_->SetCellText(0, 9, FixD(trade.fee, 2, true));
     history_list_->SetCellText(0, 10, QString::fromUtf8(trade.code));
   }
   history_list_->setUpdatesEnabled(true);
@@ -376,12 +389,12 @@ void CTab1Panel::FillStatistics() {
     const TradeStatRow& group = stats_[static_cast<std::size_t>(i)];
     history_list_->InsertTopRow();
     history_list_->SetCellText(0, 0, QString::number(i + 1));
-    history_list_->SetCellText(0, 1, QString::fromUtf8(group.period));
+    history_list_->SetCellText(0, 1, PeriodText(group.period));
     history_list_->SetCellText(0, 2, QString::number(group.count));
     // Fees are stored as charged, so the net is the same figure the trade list adds up to.
     history_list_->SetCellText(0, 3, PriceText(group.profit, decimals, display_code));
     history_list_->SetCellText(0, 4, PriceText(group.fee, decimals, display_code));
-    history_list_->SetCellText(0, 5, FixD(group.profit - group.fee, decimals));
+    history_list_->SetCellText(0, 5, FixD(group.profit - group.fee, decimals, true));
   }
   history_list_->setUpdatesEnabled(true);
 }

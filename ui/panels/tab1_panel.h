@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "ui/panels/panel_context.h"
+#include "ui/common/panel_context.h"
 
 class QComboBox;
 class QLineEdit;
@@ -33,9 +33,9 @@ class CTab1Panel : public QWidget {
   void RefreshSets();         // lists 1220 and 1221, edits 1101 and 1102
   void RefreshSignalTexts();  // edits 1107, 1106, 1100
   void RefreshLines();        // edits 1108, 1109, 1110
-  // List 1222 in the view the selector shows; the engine's day trade count is always set
-  // from today's closed trades. Also called by the panel itself at the first account refresh
-  // after the item is initialised and whenever a set has closed.
+  // List 1222 in the view the selector shows. It reads the store only: the day's trade count
+  // of the day goal is the engine's own (closed sets). Also called by the panel itself at the first
+  // account refresh after the item is initialised and whenever a set has closed.
   void RefreshTradeHistory();
   // Before a start-up: the lists that grow are emptied and the figures cleared.
   void ResetDisplays();
@@ -55,7 +55,6 @@ class CTab1Panel : public QWidget {
   void SetHistoryColumns(bool statistics);
   void FillTradeList();
   void FillStatistics();
-  void UpdateDayTradeCount();
   void RecomputeTotal();
   void ShowClosedSets();
 

@@ -19,8 +19,8 @@ QString Mark(std::int32_t result) {
   return result > 0 ? QStringLiteral("O") : QStringLiteral("X");
 }
 
-// HH:MM:SS of an HHMMSS time (an HHMM time of the history shows seconds 00); empty for a
-// brick built from the history, which has no time.
+// HH:MM:SS of an HHMMSS time (an HHMM time of the history shows seconds 00, also for a brick
+// built from the history, which carries the time of the candle it came from); empty without.
 QString ClockText(const char* time) {
   if (time[0] == '\0') {
     return QString();
@@ -56,7 +56,7 @@ CTab2Panel::CTab2Panel(const PanelContext& context, QWidget* parent)
   exit_list_ = AddList(this, 1201, 7, 126, 458, 40);
   AddLabel(this, QStringLiteral("[ 추세 보조지표 현황 ]"), 11, 177);
   trend_list_ = AddList(this, 1175, 7, 190, 223, 133);
-  AddLabel(this, QStringLiteral("[ 매매 보조지표 현황 ]"), 246, 177);
+  line_title_ = AddLabel(this, QStringLiteral("[ 매매 보조지표 현황 ]"), 246, 177);
   line_list_ = AddList(this, 1169, 242, 190, 223, 133);
 
   for (const char* title :
@@ -74,6 +74,9 @@ CTab2Panel::CTab2Panel(const PanelContext& context, QWidget* parent)
         "스윙청산", "추세손절", "자동익절", "리드선교차", "D마크교차", "수익확보", "로스컷"}) {
     exit_list_->AddColumn(QString::fromUtf8(title), 60);
   }
+  // Sixteen marks need more than the panel's width: each title is shown whole and the list
+  // scrolls sideways.
+  exit_list_->FitColumns({});
 
   trend_list_->AddColumn(QStringLiteral("시각"), 55);
   for (const char* title : {"리드선", "진행선", "중심선", "추세선", "D마크", "DM+", "DM-"}) {
@@ -111,6 +114,26 @@ CTab2Panel::CTab2Panel(const PanelContext& context, QWidget* parent)
   for (CTvListCtrl* list : {entry_list_, exit_list_, trend_list_, line_list_}) {
     list->SetRowCap(kRowCap);
   }
+  PlaceIndicatorLists();
+}
+
+void CTab2Panel::PlaceIndicatorLists() {
+  // The two lists share the row: the trend list gets the width its eight columns need, so
+  // none hides behind a scroll bar, and the brick list the rest.
+  const QString time = QStringLiteral("23:59:59");
+  const QString price = QStringLiteral("99,999.25");
+  const QString sub = QStringLiteral("-999.99");
+  const int trend_columns =
+      trend_list_->FitColumns({time, price, price, price, price, sub, sub, sub, QString()});
+  const QRect trend = trend_list_->geometry();
+  const QRect line = line_list_->geometry();
+  const int gap = line.left() - trend.right();
+  const int trend_width = trend_list_->OuterWidthFor(trend_columns);
+  trend_list_->setFixedWidth(trend_width);
+  line_list_->setGeometry(trend.left() + trend_width + gap, line.top(),
+                          line.right() - (trend.left() + trend_width + gap) + 1, line.height());
+  line_list_->FitColumns({time, price, price, price, price}, 4);
+  line_title_->move(line_list_->x() + DluX(4), line_title_->y());
 }
 
 void CTab2Panel::ResetDisplays() {
@@ -119,6 +142,8 @@ void CTab2Panel::ResetDisplays() {
   }
   listed_candle_ = ListedKey{};
   listed_brick_ = ListedKey{};
+  listed_entry_evaluation_ = EntryEvaluationCount(context_.engine);
+  listed_exit_evaluation_ = ExitEvaluationCount(context_.engine);
 }
 
 void CTab2Panel::RefreshAccountRows() {
@@ -126,6 +151,12 @@ void CTab2Panel::RefreshAccountRows() {
 }
 
 void CTab2Panel::RefreshEntryStatus() {
+  // One row per evaluation: a decision step that evaluated no entry adds nothing.
+  const std::int64_t evaluation = EntryEvaluationCount(context_.engine);
+  if (evaluation == listed_entry_evaluation_) {
+    return;
+  }
+  listed_entry_evaluation_ = evaluation;
   const auto results = EntryConditionResults(context_.engine);
   entry_list_->InsertTopRow();
   for (int column = 0; column < kEntryMarkCount; ++column) {
@@ -134,6 +165,12 @@ void CTab2Panel::RefreshEntryStatus() {
 }
 
 void CTab2Panel::RefreshExitStatus() {
+  // Exits are evaluated only while a position is held: no marks of an old one while flat.
+  const std::int64_t evaluation = ExitEvaluationCount(context_.engine);
+  if (evaluation == listed_exit_evaluation_) {
+    return;
+  }
+  listed_exit_evaluation_ = evaluation;
   const auto results = ExitConditionResults(context_.engine);
   exit_list_->InsertTopRow();
   for (int column = 0; column < kExitMarkCount; ++column) {

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/panels/panel_context.h"
+#include "ui/common/panel_context.h"
+
+class QLabel;
 
 namespace trevik {
 
@@ -43,6 +45,9 @@ class CTab2Panel : public QWidget {
   CTvListCtrl* exit_list_;
   CTvListCtrl* trend_list_;
   CTvListCtrl* line_list_;
+  QLabel* line_title_;  // "[ 매매 보조지표 현황 ]", moved with list 1169
+
+  void PlaceIndicatorLists();
   // The last candle and brick listed, so a refresh without a new one adds no row.
   struct ListedKey {
     std::string stamp;  // date and time
@@ -52,6 +57,9 @@ class CTab2Panel : public QWidget {
   };
   ListedKey listed_candle_;
   ListedKey listed_brick_;
+  // The engine's evaluation counts the newest rows of lists 1200 and 1201 show.
+  std::int64_t listed_entry_evaluation_ = 0;
+  std::int64_t listed_exit_evaluation_ = 0;
 };
 
 }  // namespace trevik

@@ -2,31 +2,18 @@
 
 #include <QPalette>
 
+#include "engine/run_log_line.h"
 #include "ui/common/dialog_units.h"
+#include "ui/controls/control_lookup.h"
 
 namespace trevik {
-namespace {
-
-QString TwoDigits(int value) {
-  return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
-}  // namespace
 
 QString RunLogLine(std::string_view text, std::string_view engine_clock, const LocalTime& local) {
-  QString stamp;
-  if (engine_clock.size() >= 14) {
-    stamp = QString::fromLatin1(engine_clock.substr(8, 2).data(), 2) + ':' +
-            QString::fromLatin1(engine_clock.substr(10, 2).data(), 2) + ':' +
-            QString::fromLatin1(engine_clock.substr(12, 2).data(), 2);
-  } else {
-    stamp = TwoDigits(local.hour) + ':' + TwoDigits(local.minute) + ':' + TwoDigits(local.second);
-  }
-  return stamp + ' ' + QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  return QString::fromStdString(RunLogLineText(text, engine_clock, local));
 }
 
 CTab4Panel::CTab4Panel(QWidget* parent) : QWidget(parent), list_(new QListWidget(this)) {
-  setObjectName(QStringLiteral("138"));
+  MarkTemplate(this, 138);
   setAutoFillBackground(true);
   QPalette colours = palette();
   colours.setColor(QPalette::Window, QColor(239, 242, 249));

@@ -112,3 +112,53 @@ TEST(ChartSnapshot, CandleAtTimeFindsTheNewestCandleFiledAtOrBefore) {
 
 }  // namespace
 }  // namespace trevik
+
+namespace trevik {
+namespace {
+
+TEST(ChartSnapshot, AnAverageStartsWhereItNoLongerReadsEmptySlots) {
+  const struct {
+    std::int32_t period;
+    std::int32_t type;
+    int count;
+    int first;
+  } cases[] = {
+      {60, 0, 200, 59},   // plain: its window of 60
+      {60, 2, 200, 59},   // weighted: the same
+      {60, 1, 721, 59},   // exponential over a full series: no empty slots
+      {5, 1, 200, 29},    // exponential: the empty slots' share of 12,000 below half a tick
+      {60, 1, 200, 345},  // (59/61)^345 * 12,000 < 0.125
+      {1, 1, 200, 0},    {0, 0, 200, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FirstSettledCandle(c.period, c.type, c.count, 12000.0, 0.25), c.first)
+        << c.period << " " << c.type << " " << c.count;
+  }
+}
+
+TEST(ChartSnapshot, LinesStillReadingEmptySlotsAreLeftOut) {
+  const auto slot = KnownSlot();  // 60 bricks: 661 empty slots before them
+  ChartSettings averages{};
+  averages.base.average_periods[kSignAverage] = 5;     // X
+  averages.base.average_periods[kBaseAverage] = 12;    // Y
+  averages.base.average_periods[kSignalAverage] = 20;  // Z
+  averages.base.average_type = 0;
+  auto snapshot = std::make_unique<ChartSnapshot>();
+  FillChartSnapshot(*slot, SignalBoard{}, averages, *snapshot);
+  for (int i = 0; i < kCandles; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(snapshot->bricks.candles[i].lines[kLeadOrXLine] != 0.0, i >= 4);
+    EXPECT_EQ(snapshot->bricks.candles[i].lines[kProgressOrYLine] != 0.0, i >= 11);
+    EXPECT_EQ(snapshot->bricks.candles[i].lines[kCenterOrZLine] != 0.0, i >= 19);
+  }
+  // Exponential averages of 60 bricks remember the empty slots too strongly to be drawn.
+  averages.base.average_type = 1;
+  FillChartSnapshot(*slot, SignalBoard{}, averages, *snapshot);
+  for (int i = 0; i < kCandles; ++i) {
+    EXPECT_EQ(snapshot->bricks.candles[i].lines[kCenterOrZLine], 0.0) << i;
+  }
+  EXPECT_NE(snapshot->bricks.candles[kCandles - 1].lines[kLeadOrXLine], 0.0);
+}
+
+}  // namespace
+}  // namespace trevik

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "chart_test_support.h"
+#include "ui/chart/chart_pane.h"
 
 namespace trevik {
 namespace {
@@ -104,7 +106,7 @@ TEST_F(ChartViewTest, DrawsTheCandlesAndTheFillsOfAKnownSnapshot) {
             QColor(Qt::black));
   EXPECT_EQ(ColourAround(image, view_.TrendPosition(50, snapshot_->markers[2].price)),
             QColor(Qt::red));
-  EXPECT_EQ(SortedLabels(view_), (std::vector<std::string>{"15013.00", "15022.00", "15023.25"}));
+  EXPECT_EQ(SortedLabels(view_), (std::vector<std::string>{"15,013.00", "15,022.00", "15,023.25"}));
 
   // The rising trend shades the trend chart's plot area.
   const QPoint empty_area = view_.TrendPosition(3, KnownCandleAt(55).high);
@@ -121,7 +123,7 @@ TEST_F(ChartViewTest, RefreshesAreGatheredAndShownByTheTimer) {
   snapshot_->markers[0].price += 1.0;
   view_.Refresh(*snapshot_);  // the later snapshot wins
   EXPECT_TRUE(QTest::qWaitFor([this] { return !view_.MarkerLabels().empty(); }, 5000));
-  EXPECT_EQ(SortedLabels(view_), (std::vector<std::string>{"15014.00", "15022.00", "15023.25"}));
+  EXPECT_EQ(SortedLabels(view_), (std::vector<std::string>{"15,014.00", "15,022.00", "15,023.25"}));
 }
 
 // Fully zoomed out in a narrow view, two candles share each pixel column of the plot and are
@@ -169,10 +171,10 @@ TEST_F(ChartViewTest, ZoomAndScrollChooseTheCandlesAndFillsShown) {
     ChartViewport viewport;
     std::vector<std::string> labels;
   } cases[] = {
-      {ChartViewport{20, 0}, {"15022.00", "15023.25"}},   // candles 40 to 59
-      {ChartViewport{21, 19}, {"15013.00", "15023.25"}},  // candles 20 to 40
-      {ChartViewport{20, 20}, {"15013.00"}},              // candles 20 to 39
-      {ChartViewport{30, 100}, {"15013.00"}},             // as far back as it goes: 0 to 29
+      {ChartViewport{20, 0}, {"15,022.00", "15,023.25"}},   // candles 40 to 59
+      {ChartViewport{21, 19}, {"15,013.00", "15,023.25"}},  // candles 20 to 40
+      {ChartViewport{20, 20}, {"15,013.00"}},               // candles 20 to 39
+      {ChartViewport{30, 100}, {"15,013.00"}},              // as far back as it goes: 0 to 29
   };
   for (const auto& c : cases) {
     view_.SetViewport(c.viewport);
@@ -189,6 +191,69 @@ TEST_F(ChartViewTest, ZoomAndScrollChooseTheCandlesAndFillsShown) {
   EXPECT_EQ(view_.viewport().newest_offset, 3);
   QTest::keyClick(&view_, Qt::Key_End);
   EXPECT_EQ(view_.viewport().newest_offset, 0);
+}
+
+// Every pane keeps a plot at the chart tab's size, each price label is drawn whole, on a round
+// value of the tick grid, with thousands separators, and the trend and brick charts carry times.
+TEST_F(ChartViewTest, EveryPaneHasAPlotAndWholeLabelsAtTheTabsSize) {
+  view_.resize(710, 500);
+  view_.Refresh(*snapshot_);
+  view_.ApplyNow();
+  QCoreApplication::processEvents();
+  for (ChartPaneId id : kChartPanes) {
+    SCOPED_TRACE(static_cast<int>(id));
+    const QRect plot = view_.PlotArea(id);
+    EXPECT_GE(plot.height(), 40);
+    EXPECT_GE(plot.width(), 500);
+    EXPECT_TRUE(view_.rect().contains(plot));
+    // Every label of a value within the plot is drawn whole, beside the plot.
+    const ChartPane& pane = view_.pane(id);
+    const QStringList drawn = pane.DrawnValueLabels();
+    EXPECT_GE(drawn.size(), 2);
+    EXPECT_EQ(drawn, pane.ValueLabelsInPlot());
+  }
+  for (ChartPaneId id : {ChartPaneId::kTrend, ChartPaneId::kBricks}) {
+    for (const AxisLabel& label : view_.pane(id).value_labels()) {
+      EXPECT_NEAR(std::fmod(label.value, 0.25), 0.0, 1e-9) << label.text;
+      EXPECT_NE(label.text.find(','), std::string::npos) << label.text;
+    }
+  }
+  // Trend candles are minutes from 10:00: the time axis says so.
+  const QStringList times = view_.pane(ChartPaneId::kTrend).DrawnTimeLabels();
+  ASSERT_FALSE(times.empty());
+  for (const QString& time : times) {
+    EXPECT_EQ(time.size(), 5) << time.toStdString();
+    EXPECT_EQ(time.mid(2, 1), QStringLiteral(":"));
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(TREVIK_SCREENSHOT_DIR, ignored);
+  Grab().save(QStringLiteral(TREVIK_SCREENSHOT_DIR "/chart_view_tab_size.png"));
+}
+
+TEST_F(ChartViewTest, LabelsOfFillsCloseTogetherDoNotOverlap) {
+  // A fill on each of twelve neighbouring candles, at nearly the same price.
+  snapshot_->marker_count = 0;
+  for (int k = 45; k < 57; ++k) {
+    const KnownCandle candle = KnownCandleAt(k);
+    snapshot_->markers[snapshot_->marker_count++] = ChartMarker{
+        k, (candle.open + candle.close) / 2.0, k % 2 == 0, k % 3 == 0 ? kSideBuy : kSideSell};
+  }
+  view_.resize(700, 500);
+  view_.Refresh(*snapshot_);
+  view_.ApplyNow();
+  QCoreApplication::processEvents();
+  const std::vector<QRect> places = view_.MarkerLabelPlaces();
+  ASSERT_GE(places.size(), 3u);
+  EXPECT_LT(places.size(), 12u);  // the others tell their price on hover
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    EXPECT_TRUE(view_.PlotArea(ChartPaneId::kTrend).adjusted(-1, -1, 1, 1).contains(places[i]));
+    for (std::size_t j = i + 1; j < places.size(); ++j) {
+      EXPECT_FALSE(places[i].adjusted(1, 1, -1, -1).intersects(places[j].adjusted(1, 1, -1, -1)))
+          << i << " " << j;
+    }
+  }
+  EXPECT_EQ(view_.MarkerTip(0).toStdString(), "청산 15,025.50");
+  Grab().save(QStringLiteral(TREVIK_SCREENSHOT_DIR "/chart_view_close_fills.png"));
 }
 
 }  // namespace

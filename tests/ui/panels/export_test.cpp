@@ -150,7 +150,7 @@ TEST_F(ExportTest, StatisticsDropTheOrdinalAndSeparators) {
   const auto rows = ReadCsv(home_ / "20261216_Stats_Day.csv");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], ExportHeader(kHistoryDaily));
-  EXPECT_EQ(rows[1], (std::vector<std::string>{"20261216", "1", "1234.50", "14.94", "1219.56"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"2026-12-16", "1", "1234.50", "14.94", "1219.56"}));
   EXPECT_TRUE(std::filesystem::exists(home_ / "20261216_List_Day.csv"));
 }
 

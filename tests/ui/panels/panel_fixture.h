@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,7 +31,8 @@
 #include "persistence/item_list.h"
 #include "persistence/settings_store.h"
 #include "persistence/trade_database.h"
-#include "ui/panels/panel_context.h"
+#include "ui/common/panel_context.h"
+#include "ui/list/tv_list_ctrl.h"
 #include "ui/panels/panel_host.h"
 
 namespace trevik {
@@ -42,6 +46,45 @@ inline void SavePanelScreenshot(QWidget& widget, const std::string& name) {
   const QImage image = widget.grab().toImage();
   ASSERT_TRUE(image.save(folder + QStringLiteral("/") + QString::fromStdString(name) +
                          QStringLiteral(".png")));
+}
+
+// Nothing the panel shows is cut: every cell and column title of its lists fits its column,
+// every edit's text and every label fits its control, and the lists named in no_scroll_lists
+// need no horizontal scroll bar. Cells keep their whole text in the tooltip as well.
+inline void ExpectEverythingShownWhole(QWidget& panel, std::initializer_list<int> no_scroll_lists) {
+  for (CTvListCtrl* list : panel.findChildren<CTvListCtrl*>()) {
+    SCOPED_TRACE("list " + list->objectName().toStdString());
+    int columns = 0;
+    for (int column = 0; column < list->columnCount(); ++column) {
+      EXPECT_TRUE(list->TitleFits(column)) << "title of column " << column;
+      if (!list->isColumnHidden(column)) {
+        columns += list->columnWidth(column);
+      }
+      for (int row = 0; row < list->rowCount(); ++row) {
+        EXPECT_TRUE(list->CellFits(row, column)) << "row " << row << " column " << column << ": "
+                                                 << list->CellText(row, column).toStdString();
+        const QTableWidgetItem* cell = list->item(row, column);
+        if (cell != nullptr) {
+          EXPECT_EQ(cell->toolTip(), cell->text());
+        }
+      }
+    }
+    for (int id : no_scroll_lists) {
+      if (list->objectName() == QString::number(id)) {
+        EXPECT_LE(columns, list->InnerWidth()) << "a horizontal scroll bar";
+      }
+    }
+  }
+  for (QLineEdit* edit : panel.findChildren<QLineEdit*>()) {
+    EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()) + 6, edit->width())
+        << "edit " << edit->objectName().toStdString() << ": " << edit->text().toStdString();
+  }
+  for (QLabel* label : panel.findChildren<QLabel*>()) {
+    if (!label->isHidden() && !label->text().isEmpty()) {
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+          << "label " << label->text().toStdString();
+    }
+  }
 }
 
 // The main window as the panels see it: remembers what they asked for and answers questions

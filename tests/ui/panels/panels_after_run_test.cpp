@@ -287,12 +287,12 @@ TEST_F(PanelsAfterRunTest, PanelsShowTheBookAndTheStoreAfterATradingRun) {
     if (row < book.open_count) {
       const PositionSet& set = book.open_sets[row];
       EXPECT_GT(set.in_cheqty, 0);
-      EXPECT_EQ(open_list->CellText(row, 1), FixD(set.in_cheprice, decimals));
+      EXPECT_EQ(open_list->CellText(row, 1), PriceText(set.in_cheprice, decimals, display_code));
       EXPECT_EQ(open_list->CellText(row, 2), QString::number(set.in_cheqty));
-      EXPECT_EQ(open_list->CellText(row, 3), FixD(set.in_profit, decimals));
+      EXPECT_EQ(open_list->CellText(row, 3), FixD(set.in_profit, decimals, true));
       total += set.in_profit;
     } else {
-      EXPECT_EQ(open_list->CellText(row, 1), FixD(0.0, decimals));
+      EXPECT_EQ(open_list->CellText(row, 1), PriceText(0.0, decimals, display_code));
       EXPECT_EQ(open_list->CellText(row, 2), "0");
     }
   }
@@ -304,28 +304,27 @@ TEST_F(PanelsAfterRunTest, PanelsShowTheBookAndTheStoreAfterATradingRun) {
     const int row = book.closed_count - 1 - ordinal;
     const PositionSet& set = book.closed_sets[ordinal];
     EXPECT_EQ(closed_list->CellText(row, 0), QString::number(ordinal + 1));
-    EXPECT_EQ(closed_list->CellText(row, 1), FixD(set.in_cheprice, decimals));
-    EXPECT_EQ(closed_list->CellText(row, 2), FixD(set.out_cheprice, decimals));
+    EXPECT_EQ(closed_list->CellText(row, 1), PriceText(set.in_cheprice, decimals, display_code));
+    EXPECT_EQ(closed_list->CellText(row, 2), PriceText(set.out_cheprice, decimals, display_code));
     EXPECT_EQ(closed_list->CellText(row, 3), QString::number(set.out_cheqty));
-    EXPECT_EQ(closed_list->CellText(row, 4), FixD(set.out_profit, decimals));
+    EXPECT_EQ(closed_list->CellText(row, 4), FixD(set.out_profit, decimals, true));
     EXPECT_GT(set.out_cheqty, 0);
     total += set.out_profit;
   }
-  EXPECT_EQ(Edit(1101)->text(), FixD(total, decimals));
+  EXPECT_EQ(Edit(1101)->text(), FixD(total, decimals, true));
 
   // Signal prices and lines as the engine keeps them.
   EXPECT_EQ(Edit(1107)->text(), QString::fromUtf8(engine.signals().last_buy_signal_price));
   EXPECT_EQ(Edit(1106)->text(), QString::fromUtf8(engine.signals().last_sell_signal_price));
   EXPECT_EQ(Edit(1100)->text(), QString::fromUtf8(engine.signals().last_exit_signal_price));
-  EXPECT_EQ(Edit(1110)->text(), FixD(Brick(engine, 0).close, decimals));
-  EXPECT_EQ(Edit(1109)->text(), FixD(Brick(engine, 0).sign_line, decimals));
+  EXPECT_EQ(Edit(1110)->text(), PriceText(Brick(engine, 0).close, decimals, display_code));
+  EXPECT_EQ(Edit(1109)->text(), PriceText(Brick(engine, 0).sign_line, decimals, display_code));
 
   // Today's trades, newest on top, the same as the store holds; the day count adds them up.
   const std::vector<TradeRow> today = StoredTrades(BusinessDate(engine));
   ASSERT_FALSE(today.empty());
   CTvListCtrl* history = List(*tab1_, 1222);
   ASSERT_EQ(history->rowCount(), static_cast<int>(today.size()));
-  std::int32_t volume = 0;
   double profit = 0.0;
   double fees = 0.0;
   for (std::size_t i = 0; i < today.size(); ++i) {
@@ -337,14 +336,14 @@ TEST_F(PanelsAfterRunTest, PanelsShowTheBookAndTheStoreAfterATradingRun) {
     EXPECT_EQ(history->CellText(row, 5), QString::number(trade.volume));
     EXPECT_EQ(history->CellText(row, 6), PriceText(trade.in_price, decimals, display_code));
     EXPECT_EQ(history->CellText(row, 7), PriceText(trade.out_price, decimals, display_code));
-    EXPECT_EQ(history->CellText(row, 8), FixD(trade.profit, 2));
-    EXPECT_EQ(history->CellText(row, 9), FixD(trade.fee, 2));
+    EXPECT_EQ(history->CellText(row, 8), FixD(trade.profit, 2, true));
+    EXPECT_EQ(history->CellText(row, 9), FixD(trade.fee, 2, true));
     EXPECT_EQ(history->CellText(row, 10), "NQZ20");
-    volume += trade.volume;
     profit += trade.profit;
     fees += trade.fee;
   }
-  EXPECT_EQ(engine.counters().closed_trades_today, volume);
+  // The day goal's trade count is the engine's count of closed sets, one per trade listed.
+  EXPECT_EQ(engine.counters().closed_trades_today, static_cast<std::int32_t>(today.size()));
   // The newest trade is the set the button closed.
   const PositionSet& newest_closed = book.closed_sets[book.closed_count - 1];
   EXPECT_EQ(history->CellText(0, 7), PriceText(newest_closed.out_cheprice, decimals, display_code));
@@ -371,15 +370,16 @@ TEST_F(PanelsAfterRunTest, PanelsShowTheBookAndTheStoreAfterATradingRun) {
       EXPECT_EQ(history->CellText(0, 0), "1");
       EXPECT_EQ(history->CellText(0, 3), PriceText(profit, decimals, display_code));
       EXPECT_EQ(history->CellText(0, 4), PriceText(fees, decimals, display_code));
-      EXPECT_EQ(history->CellText(0, 5), FixD(profit - fees, decimals));
+      EXPECT_EQ(history->CellText(0, 5), FixD(profit - fees, decimals, true));
     }
   };
   ASSERT_EQ(all.size(), today.size());  // the run stayed inside one trading day
   check_statistics(kHistoryDaily, static_cast<int>(days.size()));
-  EXPECT_EQ(history->CellText(0, 1), QString::fromStdString(*days.rbegin()));
+  EXPECT_EQ(history->CellText(0, 1).remove('-'), QString::fromStdString(*days.rbegin()));
   SavePanelScreenshot(*tab1_, "panel_tab1_daily_stats_after_run");
   check_statistics(kHistoryMonthly, 1);
-  EXPECT_EQ(history->CellText(0, 1), QString::fromStdString(days.rbegin()->substr(0, 6)));
+  EXPECT_EQ(history->CellText(0, 1).remove('-'),
+            QString::fromStdString(days.rbegin()->substr(0, 6)));
   SavePanelScreenshot(*tab1_, "panel_tab1_monthly_stats_after_run");
   // Back to today's trades: the trade columns and rows again.
   tab1_->SelectHistoryView(kHistoryToday);
@@ -392,6 +392,11 @@ TEST_F(PanelsAfterRunTest, PanelsShowTheBookAndTheStoreAfterATradingRun) {
   CTvListCtrl* exits = List(*tab2_, 1201);
   ASSERT_GT(entries->rowCount(), 0);
   ASSERT_GT(exits->rowCount(), 0);
+  // Exactly one row per evaluation the engine made (the lists keep the newest).
+  EXPECT_EQ(entries->rowCount(),
+            static_cast<int>(std::min<std::int64_t>(board.entry_evaluations, CTab2Panel::kRowCap)));
+  EXPECT_EQ(exits->rowCount(),
+            static_cast<int>(std::min<std::int64_t>(board.exit_evaluations, CTab2Panel::kRowCap)));
   const auto entry_results = EntryConditionResults(engine);
   for (int column = 0; column < kEntryMarkCount; ++column) {
     EXPECT_EQ(entries->CellText(0, column), Mark(entry_results[static_cast<std::size_t>(column)]))
@@ -428,8 +433,10 @@ TEST_F(PanelsAfterRunTest, PanelsShowTheBookAndTheStoreAfterATradingRun) {
     listed_times.insert(trend->CellText(row, 0));
   }
   EXPECT_EQ(static_cast<int>(listed_times.size()), trend->rowCount());
-  // A brick built from the history has no time to show.
-  EXPECT_EQ(lines->CellText(0, 0).isEmpty(), Brick(engine, 0).time[0] == '\0');
+  // Every brick has a time, also those built from the history (their candle's).
+  for (int row = 0; row < lines->rowCount(); ++row) {
+    EXPECT_FALSE(lines->CellText(row, 0).isEmpty()) << row;
+  }
   SavePanelScreenshot(*tab2_, "panel_tab2_after_run");
 }
 

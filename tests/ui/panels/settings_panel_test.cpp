@@ -161,6 +161,40 @@ TEST_F(SettingsPanelTest, ReloadTakesTheStoredValues) {
   EXPECT_EQ(reloaded.count(), 1);
 }
 
+// Won amounts that are no whole count of 10,000 won survive an apply that did not touch them,
+// and one typed with a fraction keeps its won.
+TEST_F(SettingsPanelTest, ApplyKeepsEveryWonOfTheLossLimit) {
+  for (const std::int32_t won : {230, 1'234'567, 250'000}) {
+    SCOPED_TRACE(won);
+    ASSERT_EQ(database_->OpenAccount(kPanelAccount), 1);
+    seed_settings_.day_loss_limit = won;
+    ASSERT_TRUE(SaveStrategySettings(*database_, seed_settings_));
+    if (!engine_->settings().loaded) {
+      StartUp();
+    } else {
+      ASSERT_TRUE(LoadStrategySettings(*database_, engine_->settings()));
+    }
+    panel_->FillSettingsPanel();
+    panel_->ApplySettings();
+    EXPECT_EQ(engine_->settings().day_loss_limit, won);
+    EXPECT_EQ(Stored("day_loss_limit"), won);
+  }
+  Control<QLineEdit>(1120)->setText(QStringLiteral("12.5"));
+  panel_->ApplySettings();
+  EXPECT_EQ(Stored("day_loss_limit"), 125'000);
+}
+
+// A reload from outside charges the reloaded fee from the next fill on.
+TEST_F(SettingsPanelTest, ReloadRefreshesTheFeePerContract) {
+  StartUp();
+  ASSERT_TRUE(engine_->slot(0).identity.master_found);
+  ASSERT_EQ(database_->UpdateSetting("fee_sale", 275), 1);
+  ASSERT_EQ(database_->UpdateSetting("fee_org", 550), 1);
+  panel_->ReloadSettings();
+  EXPECT_DOUBLE_EQ(engine_->slot(0).instrument.fee_per_contract, 2.75);
+  EXPECT_DOUBLE_EQ(engine_->settings().fee_ratio, 0.5);
+}
+
 TEST_F(SettingsPanelTest, Screenshot) {
   StartUp();
   panel_->FillSettingsPanel();

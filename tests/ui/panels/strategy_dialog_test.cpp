@@ -145,6 +145,24 @@ TEST_F(StrategyDialogTest, ApplyBeforeTheSettingsAreLoadedSavesNothing) {
   EXPECT_TRUE(Control<QPushButton>(1315)->isEnabled());
 }
 
+// Won amounts are shown exactly in units of 10,000 won: applying without touching them writes
+// them back unchanged, also the administrator-locked day goal.
+TEST_F(StrategyDialogTest, ApplyNeverCutsWonAmounts) {
+  seed_settings_.day_profit_goal = 230;
+  seed_settings_.profit_reserve_base = 1'234'567;
+  StartUp();
+  Open();
+  EXPECT_EQ(Control<QLineEdit>(1134)->text(), "0.023");
+  EXPECT_EQ(Control<QLineEdit>(1159)->text(), "123.4567");
+  ASSERT_TRUE(dialog_->Apply());
+  EXPECT_EQ(Stored("day_profit_goal"), 230);
+  EXPECT_EQ(Stored("profit_reserve_base"), 1'234'567);
+  EXPECT_EQ(engine_->settings().day_profit_goal, 230);
+  Control<QLineEdit>(1159)->setText(QStringLiteral("0.5"));
+  ASSERT_TRUE(dialog_->Apply());
+  EXPECT_EQ(Stored("profit_reserve_base"), 5'000);
+}
+
 TEST_F(StrategyDialogTest, AGoalBeyondTheSettingRangeIsRefused) {
   StartUp();
   Open();

@@ -7,9 +7,11 @@
 #include <QTest>
 #include <cstring>
 
+#include "engine/book/position_book.h"
 #include "panel_fixture.h"
 #include "persistence/trade_export.h"
 #include "ui/list/tv_list_ctrl.h"
+#include "ui/panels/engine_view.h"
 
 namespace trevik {
 namespace {
@@ -89,8 +91,8 @@ TEST_F(Tab1PanelTest, ListsHaveTheirColumnsAndTenNumberedOpenRows) {
   EXPECT_EQ(Titles(1168),
             (std::vector<QString>{"예수금", "청산손익", "수수료", "매매순익", "평가총액",
                                   "가능금액", "가능수량", "통화", "", "비고"}));
-  EXPECT_EQ(Titles(1220), (std::vector<QString>{"", "진입가", "수량", "평가손익"}));
-  EXPECT_EQ(Titles(1221), (std::vector<QString>{"", "진입가", "청산가", "수량", "청산손익"}));
+  EXPECT_EQ(Titles(1220), (std::vector<QString>{"", "진입가", "수량", "평가손익($)"}));
+  EXPECT_EQ(Titles(1221), (std::vector<QString>{"", "진입가", "청산가", "수량", "청산손익($)"}));
   EXPECT_EQ(Titles(1222).size(), 12u);
   ASSERT_EQ(List(1220)->rowCount(), 10);
   EXPECT_EQ(List(1220)->CellText(0, 0), "1차");
@@ -132,10 +134,10 @@ TEST_F(Tab1PanelTest, OpenAndClosedSetsWithTotals) {
   FillBook();
   CloseSet(17950.0, 17960.0, 1, 50.0);
   panel_->RefreshSets();
-  EXPECT_EQ(Row(1220, 0), (std::vector<QString>{"1차", "18000.50", "1", "12.50"}));
-  EXPECT_EQ(Row(1220, 1), (std::vector<QString>{"2차", "17990.00", "2", "-40.00"}));
+  EXPECT_EQ(Row(1220, 0), (std::vector<QString>{"1차", "18,000.50", "1", "12.50"}));
+  EXPECT_EQ(Row(1220, 1), (std::vector<QString>{"2차", "17,990.00", "2", "-40.00"}));
   // Ordered, not filled: the order price.
-  EXPECT_EQ(Row(1220, 2), (std::vector<QString>{"3차", "18000.25", "0", "0.00"}));
+  EXPECT_EQ(Row(1220, 2), (std::vector<QString>{"3차", "18,000.25", "0", "0.00"}));
   for (int row = 3; row < 10; ++row) {
     EXPECT_EQ(Row(1220, row)[1], "0.00") << row;
     EXPECT_EQ(Row(1220, row)[2], "0") << row;
@@ -144,8 +146,8 @@ TEST_F(Tab1PanelTest, OpenAndClosedSetsWithTotals) {
   CloseSet(17800.0, 17700.0, 0, -500.0);
   panel_->RefreshSets();
   ASSERT_EQ(List(1221)->rowCount(), 2);
-  EXPECT_EQ(Row(1221, 0), (std::vector<QString>{"2", "17800.00", "17700.00", "", "-500.00"}));
-  EXPECT_EQ(Row(1221, 1), (std::vector<QString>{"1", "17950.00", "17960.00", "1", "50.00"}));
+  EXPECT_EQ(Row(1221, 0), (std::vector<QString>{"2", "17,800.00", "17,700.00", "", "-500.00"}));
+  EXPECT_EQ(Row(1221, 1), (std::vector<QString>{"1", "17,950.00", "17,960.00", "1", "50.00"}));
   // 12.5 - 40 + 50 - 500; per contract tick value: / (3 × 5).
   EXPECT_EQ(Edit(1101)->text(), "-477.50");
   EXPECT_EQ(Edit(1102)->text(), "-31.83");
@@ -204,9 +206,9 @@ TEST_F(Tab1PanelTest, LinesAndBrickColours) {
   base.candles[0].close = 17995.0;
   base.candles[0].direction = -1;
   panel_->RefreshLines();
-  EXPECT_EQ(Edit(1108)->text(), "18001.26");
-  EXPECT_EQ(Edit(1109)->text(), "17999.50");
-  EXPECT_EQ(Edit(1110)->text(), "17995.00");
+  EXPECT_EQ(Edit(1108)->text(), "18,001.26");
+  EXPECT_EQ(Edit(1109)->text(), "17,999.50");
+  EXPECT_EQ(Edit(1110)->text(), "17,995.00");
   EXPECT_EQ(Edit(1108)->palette().color(QPalette::Text), QColor(246, 41, 8));
   EXPECT_EQ(Edit(1109)->palette().color(QPalette::Text), QColor(16, 99, 189));
   EXPECT_EQ(Edit(1110)->palette().color(QPalette::Base), QColor(16, 99, 189));
@@ -223,12 +225,11 @@ TEST_F(Tab1PanelTest, TradeListOfTodayAndOfAllTime) {
   ASSERT_EQ(List(1222)->rowCount(), 2);
   EXPECT_EQ(Row(1222, 0),
             (std::vector<QString>{"2", "2026-12-16", "09:00:00", "09:30:00", "매도", "3",
-                                  "18,100.00", "17,853.25", "1234.50", "14.94", "NQH27", ""}));
+                                  "18,100.00", "17,853.25", "1,234.50", "14.94", "NQH27", ""}));
   EXPECT_EQ(Row(1222, 1)[0], "1");
   EXPECT_EQ(Row(1222, 1)[8], "-50.00");
   EXPECT_EQ(List(1222)->ColoursOf(1, 8).text, QColor(16, 99, 189));
   EXPECT_EQ(List(1222)->ColoursOf(1, 8).background, QColor(223, 244, 255));
-  EXPECT_EQ(engine_->counters().closed_trades_today, 4);
 
   // "전체": the selector is remembered before the refill, so all four trades show.
   Selector()->setCurrentIndex(kHistoryAll);
@@ -237,8 +238,6 @@ TEST_F(Tab1PanelTest, TradeListOfTodayAndOfAllTime) {
   ASSERT_EQ(List(1222)->rowCount(), 4);
   EXPECT_EQ(Titles(1222).size(), 12u);
   EXPECT_EQ(Row(1222, 3)[1], "2026-12-15");
-  // The day goal still counts only today's trades.
-  EXPECT_EQ(engine_->counters().closed_trades_today, 4);
   // Choosing the same entry again does nothing.
   panel_->SelectHistoryView(kHistoryAll);
   EXPECT_EQ(host_.history_refreshes, 1);
@@ -248,31 +247,54 @@ TEST_F(Tab1PanelTest, StatisticsByDayAndByMonth) {
   LogTrades();
   LogTrade("20261130100000", "20261130110000", kSideBuy, 1, 100.0, 101.0, 20.0, 5.0, 5);
   Selector()->setCurrentIndex(kHistoryDaily);
-  EXPECT_EQ(Titles(1222),
-            (std::vector<QString>{"", "기준일", "매매횟수", "청산손익", "수수료", "순손익"}));
+  EXPECT_EQ(Titles(1222), (std::vector<QString>{"", "기준일", "매매횟수", "청산손익($)",
+                                                "수수료($)", "순손익($)"}));
   ASSERT_EQ(List(1222)->rowCount(), 3);
   // Newest group on top; the net is the profit less the fees as stored.
   EXPECT_EQ(Row(1222, 0),
-            (std::vector<QString>{"3", "20261216", "3", "1,284.50", "29.88", "1254.62"}));
-  EXPECT_EQ(Row(1222, 2)[1], "20261130");
+            (std::vector<QString>{"3", "2026-12-16", "3", "1,284.50", "29.88", "1,254.62"}));
+  EXPECT_EQ(Row(1222, 2)[1], "2026-11-30");
 
   Selector()->setCurrentIndex(kHistoryMonthly);
   ASSERT_EQ(List(1222)->rowCount(), 2);
   EXPECT_EQ(Row(1222, 0),
-            (std::vector<QString>{"2", "202612", "4", "1,334.50", "34.86", "1299.64"}));
-  EXPECT_EQ(Row(1222, 1), (std::vector<QString>{"1", "202611", "1", "20.00", "5.00", "15.00"}));
+            (std::vector<QString>{"2", "2026-12", "4", "1,334.50", "34.86", "1,299.64"}));
+  EXPECT_EQ(Row(1222, 1), (std::vector<QString>{"1", "2026-11", "1", "20.00", "5.00", "15.00"}));
 
   // A trade-list refresh while statistics are shown refreshes the statistics.
   LogTrade("20261216100000", "20261216101000", kSideBuy, 1, 100.0, 101.0, 10.0, 5.0, 6);
   panel_->RefreshTradeHistory();
   EXPECT_EQ(List(1222)->columnCount(), 6);
   EXPECT_EQ(Row(1222, 0)[2], "5");
-  EXPECT_EQ(engine_->counters().closed_trades_today, 5);
 
   // Back to a trade list: the columns switch back.
   Selector()->setCurrentIndex(kHistoryToday);
   EXPECT_EQ(List(1222)->columnCount(), 12);
   EXPECT_EQ(List(1222)->rowCount(), 3);
+}
+
+// The "거래횟수" gate of the day goal counts the engine's closed sets, the same in the window
+// and in the headless program: listing the history in any view never rewrites it (today's
+// trades here are two sets of four contracts).
+TEST_F(Tab1PanelTest, TheDayTradeCountStaysTheEnginesOwn) {
+  LogTrades();
+  engine_->counters().closed_trades_today = 2;
+  for (int view : {kHistoryToday, kHistoryAll, kHistoryDaily, kHistoryMonthly, kHistoryToday}) {
+    panel_->SelectHistoryView(view);
+    panel_->RefreshTradeHistory();
+    EXPECT_EQ(engine_->counters().closed_trades_today, 2) << view;
+  }
+}
+
+// The set total is the engine's: a set partly exited counts its realised part too.
+TEST_F(Tab1PanelTest, TheSetTotalIsTheEnginesFigure) {
+  FillBook();
+  engine_->slot(0).book.open_sets[1].out_profit = 30.0;  // one of its two contracts exited
+  CloseSet(17950.0, 17960.0, 1, 50.0);
+  engine_->slot(0).book.closed_sets[0].in_profit = 0.5;
+  panel_->RefreshSets();
+  EXPECT_EQ(Edit(1101)->text(), FixD(SetsTotal(engine_->slot(0).book), 2));
+  EXPECT_EQ(Edit(1101)->text(), "53.00");  // 12.5 - 40 + 30 + 50 + 0.5
 }
 
 TEST_F(Tab1PanelTest, LiquidateButtonAsksTheEngineThroughTheWindow) {
@@ -294,6 +316,7 @@ TEST_F(Tab1PanelTest, Screenshot) {
   panel_->RefreshLines();
   panel_->RefreshSignalTexts();
   panel_->RefreshTradeHistory();
+  ExpectEverythingShownWhole(*panel_, {1168, 1220, 1221, 1222});
   SaveScreenshot(*panel_, "tab1_panel");
   Selector()->setCurrentIndex(kHistoryDaily);
   SaveScreenshot(*panel_, "tab1_panel_daily_statistics");

@@ -33,11 +33,13 @@ TEST_F(Tab2PanelTest, ConditionMarksNewestOnTop) {
   Board().entry_signals[1] = 1;
   Board().entry_checks[0] = 1;
   Board().entry_checks[2] = 1;
+  ++Board().entry_evaluations;
   panel_->RefreshEntryStatus();
   Board().entry_signals[1] = 0;
   Board().entry_signals[2] = 3;
   Board().entry_checks[0] = 0;
   Board().entry_checks[1] = 1;
+  ++Board().entry_evaluations;
   panel_->RefreshEntryStatus();
   ASSERT_EQ(List(1200)->rowCount(), 2);
   EXPECT_EQ(Row(1200, 0), (std::vector<QString>{"X", "O", "O", "X", "X", "O"}));
@@ -47,10 +49,34 @@ TEST_F(Tab2PanelTest, ConditionMarksNewestOnTop) {
 
   Board().exit_results[0] = 1;
   Board().exit_results[15] = -1;
+  ++Board().exit_evaluations;
   panel_->RefreshExitStatus();
   ASSERT_EQ(List(1201)->columnCount(), 16);
   EXPECT_EQ(List(1201)->CellText(0, 0), "O");
   EXPECT_EQ(List(1201)->CellText(0, 15), "X");
+}
+
+// The engine asks for the marks after every decision step, evaluated or not, and twice when
+// it evaluated an entry: the lists get one row per evaluation, and none for the exits while
+// nothing is held.
+TEST_F(Tab2PanelTest, OneRowPerEvaluationAndNoExitMarksWhileFlat) {
+  Board().exit_results[0] = 1;  // left by the exits of a position closed before
+  ++Board().exit_evaluations;
+  panel_->RefreshExitStatus();
+  ASSERT_EQ(List(1201)->rowCount(), 1);
+  // Flat: entry evaluations only, each asked for twice.
+  for (int i = 0; i < 3; ++i) {
+    ++Board().entry_evaluations;
+    panel_->RefreshEntryStatus();
+    panel_->RefreshExitStatus();
+    panel_->RefreshEntryStatus();
+    panel_->RefreshExitStatus();
+  }
+  // A step that evaluated nothing (an entry order is out).
+  panel_->RefreshEntryStatus();
+  panel_->RefreshExitStatus();
+  EXPECT_EQ(List(1200)->rowCount(), 3);
+  EXPECT_EQ(List(1201)->rowCount(), 1);
 }
 
 TEST_F(Tab2PanelTest, TrendIndicatorsOfACompletedCandle) {
@@ -104,6 +130,7 @@ TEST_F(Tab2PanelTest, BrickRowsCarryTheirDirections) {
 TEST_F(Tab2PanelTest, GrowingListsKeepTheNewestRows) {
   for (int i = 0; i < CTab2Panel::kRowCap + 20; ++i) {
     Board().entry_signals[0] = i % 2;
+    ++Board().entry_evaluations;
     panel_->RefreshEntryStatus();
   }
   EXPECT_EQ(List(1200)->rowCount(), CTab2Panel::kRowCap);
@@ -116,6 +143,8 @@ TEST_F(Tab2PanelTest, Screenshot) {
   for (int i = 0; i < 5; ++i) {
     Board().entry_signals[i % 3] = i % 2;
     Board().exit_results[i] = 1;
+    ++Board().entry_evaluations;
+    ++Board().exit_evaluations;
     panel_->RefreshEntryStatus();
     panel_->RefreshExitStatus();
     Candle candle{};
@@ -133,6 +162,7 @@ TEST_F(Tab2PanelTest, Screenshot) {
     panel_->AddIndicatorRow(candle);
     panel_->AddLineRow(candle);
   }
+  ExpectEverythingShownWhole(*panel_, {1202, 1200, 1175, 1169});
   SaveScreenshot(*panel_, "tab2_panel");
 }
 

@@ -10,8 +10,8 @@
 
 #include <sys/stat.h>
 
-#include "support/environment_guard.h"
 #include "sim/sim_options.h"
+#include "support/environment_guard.h"
 #include "ui/app/qt_clock.h"
 #include "ui/app/qt_message_loop.h"
 #include "ui/app/sim_live_link.h"
@@ -118,15 +118,16 @@ TEST(InstallationSettingsTest, TheWindowsBrokerageTakesTheFaultsOrRefusesThem) {
   QtClock clock(loop, [] {});
   WindowDisplay display(loop);
   std::string error;
-  std::unique_ptr<SimLiveLink> bad = SimLiveLink::Open(
-      SimLiveLink::Parts{loop, clock, display, home.path(), [] { return 0; }, 0, "reject, jump"},
-      error);
+  std::unique_ptr<SimLiveLink> bad =
+      SimLiveLink::Open(SimLiveLink::Parts{loop, clock, display, home.path(), [] { return 0; }, 0,
+                                           nullptr, "reject, jump"},
+                        error);
   EXPECT_EQ(bad, nullptr);
   EXPECT_NE(error.find("sim_faults: unknown kind 'jump'"), std::string::npos) << error;
 
   std::unique_ptr<SimLiveLink> link =
       SimLiveLink::Open(SimLiveLink::Parts{loop, clock, display, home.path(), [] { return 0; }, 0,
-                                           "reject random:7:30"},
+                                           nullptr, "reject random:7:30"},
                         error);
   ASSERT_NE(link, nullptr) << error;
   SimBrokerage& sim = link->brokerage();

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/home_folder.h"
@@ -16,7 +18,10 @@
 #include "ui/app/qt_clock.h"
 #include "ui/app/qt_message_loop.h"
 #include "ui/app/sim_live_link.h"
+#include "ui/chart/chart_axis_labels.h"
+#include "ui/chart/chart_pane.h"
 #include "ui/chart/chart_view.h"
+#include "ui/chart/live_chart.h"
 #include "ui/list/tv_list_ctrl.h"
 #include "ui/login/login_dialog.h"
 #include "ui/main_window/main_panels.h"
@@ -40,9 +45,10 @@ class LiveRunTest : public ::testing::Test {
     store_ = std::make_unique<TradeStore>(database_);
     // The seconds are posted by the test below, never by the machine's clock.
     clock_.SetSecondInterval(24 * 3600 * 1000);
-    link_ = SimLiveLink::Open(SimLiveLink::Parts{loop_, clock_, display_, home_.path(),
-                                                 [this] { return elapsed_ms_; }, 0, ""},
-                              error);
+    link_ = SimLiveLink::Open(
+        SimLiveLink::Parts{
+            loop_, clock_, display_, home_.path(), [this] { return elapsed_ms_; }, 0, {}},
+        error);
     ASSERT_NE(link_, nullptr) << error;
     engine_ = std::make_unique<TradingEngine>(
         EngineSetup{&display_, &link_->requests(), &clock_, store_.get(), home_.path(), {}});
@@ -64,6 +70,31 @@ class LiveRunTest : public ::testing::Test {
     engine_.reset();
     link_.reset();
     database_.CloseAll();
+  }
+
+  // Logs in with the demo account as a person would, with a trading window that covers the
+  // simulated market's morning, and runs until the engine is ready.
+  void StartDemoSession() {
+    // The trading window covers the simulated market's morning: the engine trades once started.
+    ASSERT_EQ(database_.OpenAccount(kSimDemoAccount), 1);
+    StrategySettings settings;
+    std::memcpy(settings.timer1_start_time, "0700", 5);
+    std::memcpy(settings.timer1_end_time, "0600", 5);
+    ASSERT_TRUE(SaveIndicatorSettings(database_, settings));
+    ASSERT_TRUE(SaveStrategySettings(database_, settings));
+
+    LoginValues login{};
+    CLoginDialog dialog(database_, login, prompter_, instances_, [] { return false; });
+    dialog.findChild<QCheckBox*>(QStringLiteral("1234"))->setChecked(true);
+    dialog.Confirm();
+    ASSERT_EQ(dialog.result(), kLoginConfirmed);
+    window_->show();
+    link_->LogIn(login);
+
+    ASSERT_TRUE(RunUntil([this] { return engine_->control().load_phase == kLoadPhaseReady; }, 120))
+        << "load phase " << engine_->control().load_phase;
+    EXPECT_TRUE(prompter_.notices.empty()) << prompter_.notices.front();
+    EXPECT_FALSE(link_->link().startup_stopped());
   }
 
   // One simulated second: the market moves on, the second timer's event when it runs, and
@@ -129,26 +160,7 @@ class LiveRunTest : public ::testing::Test {
 };
 
 TEST_F(LiveRunTest, TheDemoAccountLogsInLoadsAndTradesOverTheSimulatedBrokerage) {
-  // The trading window covers the simulated market's morning: the engine trades once started.
-  ASSERT_EQ(database_.OpenAccount(kSimDemoAccount), 1);
-  StrategySettings settings;
-  std::memcpy(settings.timer1_start_time, "0700", 5);
-  std::memcpy(settings.timer1_end_time, "0600", 5);
-  ASSERT_TRUE(SaveIndicatorSettings(database_, settings));
-  ASSERT_TRUE(SaveStrategySettings(database_, settings));
-
-  LoginValues login{};
-  CLoginDialog dialog(database_, login, prompter_, instances_, [] { return false; });
-  dialog.findChild<QCheckBox*>(QStringLiteral("1234"))->setChecked(true);
-  dialog.Confirm();
-  ASSERT_EQ(dialog.result(), kLoginConfirmed);
-  window_->show();
-  link_->LogIn(login);
-
-  ASSERT_TRUE(RunUntil([this] { return engine_->control().load_phase == kLoadPhaseReady; }, 120))
-      << "load phase " << engine_->control().load_phase;
-  EXPECT_TRUE(prompter_.notices.empty()) << prompter_.notices.front();
-  EXPECT_FALSE(link_->link().startup_stopped());
+  ASSERT_NO_FATAL_FAILURE(StartDemoSession());
   // The traded account is shown once the brokerage answered for it, and both account rows
   // carry the answer's figures (the deposit in won, the currency).
   EXPECT_EQ(window_->findChild<QLineEdit*>(QStringLiteral("1057"))->text().toStdString(),
@@ -182,10 +194,6 @@ TEST_F(LiveRunTest, TheDemoAccountLogsInLoadsAndTradesOverTheSimulatedBrokerage)
   ASSERT_TRUE(QDir().mkpath(folder));
   RunSeconds(20);
   EXPECT_TRUE(window_->grab().save(folder + QStringLiteral("/main_window_live.png")));
-  // The chart tab shows the loaded history.
-  window_->tabs()->setCurrentWidget(window_->chart_view());
-  window_->chart_view()->ApplyNow();
-  EXPECT_TRUE(window_->grab().save(folder + QStringLiteral("/main_window_live_chart.png")));
 
   // A later start time applied in the settings column places the engine's trading window
   // again at once: the market's morning is now before it, and trading waits.
@@ -205,6 +213,119 @@ TEST_F(LiveRunTest, TheDemoAccountLogsInLoadsAndTradesOverTheSimulatedBrokerage)
   RunSeconds(2);
   EXPECT_EQ(engine_->control().trading_state, kStateOutsideWindow);
   EXPECT_FALSE(engine_->control().shut_down);
+}
+
+// The chart as a trader sees it, over the live simulated market: nothing is copied for it
+// while no chart is on screen, it catches up when its tab is shown, every pane has a plot at
+// the window's fixed size, the brick chart's lines start within the bricks' prices and the
+// bricks fill a good part of their pane, every price label is whole, and the chart opens in a
+// window of its own that can be resized.
+TEST_F(LiveRunTest, TheChartIsWholeKeepsUpOnlyWhenSeenAndOpensInAWindowOfItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(StartDemoSession());
+  ASSERT_TRUE(RunUntil([this] { return Logged("과거차트 조회완료"); }, 120));
+  LiveChart* chart = window_->live_chart();
+  ASSERT_NE(chart, nullptr);
+  window_->findChild<QPushButton*>(QStringLiteral("1177"))->click();
+  RunSeconds(20);
+  // The trades tab is shown: the chart did no work.
+  ASSERT_NE(window_->tabs()->currentWidget(), chart);
+  EXPECT_FALSE(chart->Seen());
+  EXPECT_EQ(chart->snapshots_taken(), 0);
+
+  // Shown, it catches up at once and then follows the market.
+  window_->tabs()->setCurrentWidget(chart);
+  EXPECT_EQ(chart->snapshots_taken(), 1);
+  // The simulated market trades about once a second.
+  EXPECT_TRUE(RunUntil(
+      [chart] {
+        QTest::qWait(kChartRefreshIntervalMs);
+        return chart->snapshots_taken() > 1;
+      },
+      60));
+  ChartView* view = chart->view();
+  const ChartSnapshot& shown = chart->snapshot();
+  ASSERT_GT(shown.trend.count, 100);
+  ASSERT_GT(shown.bricks.count, 10);
+
+  for (ChartPaneId id : kChartPanes) {
+    SCOPED_TRACE(static_cast<int>(id));
+    const QRect plot = view->PlotArea(id);
+    EXPECT_GE(plot.height(), 40);
+    EXPECT_TRUE(view->rect().contains(plot));
+    const QStringList drawn = view->pane(id).DrawnValueLabels();
+    EXPECT_GE(drawn.size(), 2);
+    EXPECT_EQ(drawn, view->pane(id).ValueLabelsInPlot());
+  }
+  for (const AxisLabel& label : view->pane(ChartPaneId::kBricks).value_labels()) {
+    EXPECT_NEAR(std::remainder(label.value, shown.tick_size), 0.0, 1e-9) << label.text;
+    EXPECT_NE(label.text.find(','), std::string::npos) << label.text;  // prices near 12,000
+  }
+  EXPECT_FALSE(view->pane(ChartPaneId::kTrend).DrawnTimeLabels().empty());
+
+  // Every drawn line of the brick chart starts within the bricks' prices.
+  double low = 1e300;
+  double high = -1e300;
+  for (int i = 0; i < shown.bricks.count; ++i) {
+    low = std::min(low, shown.bricks.candles[i].low);
+    high = std::max(high, shown.bricks.candles[i].high);
+  }
+  for (int line = 0; line < 3; ++line) {
+    const std::vector<QPointF> points = view->LinePoints(ChartPaneId::kBricks, line);
+    if (!points.empty()) {
+      EXPECT_GE(points.front().y(), low - shown.tick_size) << "line " << line;
+      EXPECT_LE(points.front().y(), high + shown.tick_size) << "line " << line;
+    }
+  }
+  // The bricks shown take at least a quarter of their pane's height.
+  const CandleRange bricks = VisibleRange(view->viewport(), shown.bricks.count);
+  double shown_low = 1e300;
+  double shown_high = -1e300;
+  for (int i = bricks.first; i < bricks.end; ++i) {
+    shown_low = std::min(shown_low, shown.bricks.candles[i].low);
+    shown_high = std::max(shown_high, shown.bricks.candles[i].high);
+  }
+  const int brick_pixels = view->BrickPosition(bricks.first, shown_low).y() -
+                           view->BrickPosition(bricks.first, shown_high).y();
+  EXPECT_GE(brick_pixels * 4, view->PlotArea(ChartPaneId::kBricks).height());
+
+  const QString folder = QString::fromUtf8(TREVIK_SCREENSHOT_DIR);
+  ASSERT_TRUE(QDir().mkpath(folder));
+  EXPECT_TRUE(window_->grab().save(folder + QStringLiteral("/main_window_live_chart.png")));
+
+  // Hidden again, the chart does no work however the market moves.
+  window_->tabs()->setCurrentIndex(0);
+  const int taken = chart->snapshots_taken();
+  RunSeconds(10);
+  QTest::qWait(2 * kChartRefreshIntervalMs);
+  EXPECT_EQ(chart->snapshots_taken(), taken);
+
+  // Its own window: opened from the chart tab's button, resizable, with the same live data.
+  window_->tabs()->setCurrentWidget(chart);
+  chart->window_button()->click();
+  ChartWindow* own = chart->chart_window();
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(own));
+  EXPECT_TRUE(own->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_NE(own->minimumSize(), own->maximumSize());
+  own->resize(1200, 900);
+  RunSeconds(3);
+  QTest::qWait(2 * kChartRefreshIntervalMs);
+  EXPECT_EQ(own->view()->LinePoints(ChartPaneId::kTrend, 0).size(),
+            view->LinePoints(ChartPaneId::kTrend, 0).size());
+  for (ChartPaneId id : kChartPanes) {
+    EXPECT_GE(own->view()->PlotArea(id).height(), 100) << static_cast<int>(id);
+  }
+  EXPECT_TRUE(own->grab().save(folder + QStringLiteral("/chart_window.png")));
+  // With the tab hidden and the window open, the chart still follows the market.
+  window_->tabs()->setCurrentIndex(0);
+  const int with_window = chart->snapshots_taken();
+  EXPECT_TRUE(RunUntil(
+      [chart, with_window] {
+        QTest::qWait(kChartRefreshIntervalMs);
+        return chart->snapshots_taken() > with_window;
+      },
+      60));
+  own->close();
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <cstring>
 
 #include "engine/trading_states.h"
 #include "persistence/item_list.h"
 #include "ui/common/dialog_units.h"
 #include "ui/common/owner_drawn_button.h"
+#include "ui/dialogs/item_set_dialog.h"
 #include "ui/run_log/run_log_panel.h"
 #include "window_fixture.h"
 
@@ -255,6 +261,8 @@ TEST_F(MainWindowTest, EveryWayOutShutsTheEngineDownExactlyOnce) {
 class ItemChangeTest : public MainWindowTest {
  protected:
   void SetUp() override {
+    ItemList list;
+    ASSERT_EQ(LoadItemList(database_, list), 0);  // the start-up writes the default list
     engine_->settings().loaded = true;
     window_->FillSettingsPanel();
     ASSERT_GE(Control<QComboBox>(1303)->count(), 2);
@@ -289,6 +297,35 @@ TEST_F(ItemChangeTest, RefusedWhileAnythingIsOpenAndTheListGoesBack) {
               std::vector<std::string>{"현재 종목의 잔고를 청산 후 종목을 변경해 주세요."});
     EXPECT_EQ(Control<QComboBox>(1303)->currentIndex(), 0);
   }
+}
+
+// "확인" with row 1's code cleared stores the empty code; the defaults come back only at the
+// next start, so the window's list and the store keep what the operator left.
+TEST_F(ItemChangeTest, ClearingTheFirstCodeLeavesTheDefaultsToTheNextStart) {
+  QTimer::singleShot(0, [] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<ItemSetDialog*>(widget);
+      if (dialog == nullptr || !dialog->isVisible()) {
+        continue;
+      }
+      dialog->findChild<QLineEdit*>(QStringLiteral("1285"))->clear();
+      dialog->findChild<QLineEdit*>(QStringLiteral("1276"))->setText(QStringLiteral("내 종목"));
+      dialog->findChild<QPushButton*>(QStringLiteral("1313"))->click();
+      // The dialog shows what was stored, not the defaults.
+      EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("1285"))->text(), QString());
+      dialog->accept();
+    }
+  });
+  Control<QPushButton>(1108)->click();
+  ItemList stored;
+  database_.LoadItems(stored);
+  EXPECT_STREQ(stored.entries[0].code, "");
+  EXPECT_STREQ(stored.entries[0].name, "내 종목");
+  EXPECT_EQ(Control<QComboBox>(1303)->itemText(0).toStdString(), "내 종목");
+  // The next start writes the defaults.
+  ItemList at_start;
+  LoadItemList(database_, at_start);
+  EXPECT_STRNE(at_start.entries[0].code, "");
 }
 
 TEST_F(ItemChangeTest, TheTradedEntryAndTheProgramsOwnFillingAskNothing) {
@@ -490,12 +527,36 @@ TEST_F(MainWindowTest, ReserveRestartTimerStartsTrading) {
 }
 
 TEST_F(MainWindowTest, ControlsSitAtTheirTemplatePlaces) {
-  EXPECT_EQ(Control<QWidget>(1059)->geometry(), DuRect(7, 416, 43, 32));
-  EXPECT_EQ(Control<QWidget>(1166)->geometry(), DuRect(7, 86, 409, 323));
-  EXPECT_EQ(Control<QWidget>(1011)->geometry(), DuRect(15, 47, 392, 32));
+  const struct {
+    int id;
+    QRect place;
+  } controls[] = {{1059, DuRect(7, 416, 43, 32)},
+                  {1166, DuRect(7, 86, 409, 323)},
+                  {1011, DuRect(15, 47, 392, 32)}};
+  for (const auto& c : controls) {
+    const QWidget* control = Control<QWidget>(c.id);
+    ASSERT_NE(control, nullptr) << c.id;
+    EXPECT_EQ(control->geometry(), c.place) << c.id;
+  }
   EXPECT_EQ(window_->status_list()->columnCount(), 11);
   EXPECT_EQ(window_->status_list()->horizontalHeaderItem(8)->text().toStdString(), "추세패턴");
   EXPECT_EQ(window_->tabs()->tabText(2).toStdString(), "실행로그");
+}
+
+// The window carries the program's icon, drawn from the SVG of the desktop entry: a dark
+// rounded square, at the sizes a window manager asks for.
+TEST_F(MainWindowTest, TheWindowCarriesTheProgramIcon) {
+  const QIcon icon = window_->windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  const QList<QSize> sizes = icon.availableSizes();
+  EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+  EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+  const QImage image = icon.pixmap(QSize(32, 32)).toImage();
+  const QColor background = image.pixelColor(16, 29);
+  EXPECT_NEAR(background.red(), 0x1b, 8);
+  EXPECT_NEAR(background.green(), 0x2a, 8);
+  EXPECT_NEAR(background.blue(), 0x3a, 8);
+  EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);  // the rounded corner is clear
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "ui/app/instance_count.h"
 #include "ui/common/engine_commands.h"
 #include "ui/common/prompter.h"
+#include "ui/controls/control_lookup.h"
+#include "ui/main_window/main_panels.h"
 #include "ui/main_window/main_window.h"
 #include "ui/main_window/sounds.h"
 #include "ui/main_window/window_display.h"
@@ -150,9 +152,10 @@ class WindowFixture : public ::testing::Test {
 
   // Newest run-log line first.
   std::vector<std::string> RunLog() const;
+  // The main window's own control `id` (the panels in its tabs have ids of their own).
   template <typename T>
   T* Control(int id) const {
-    return window_->findChild<T*>(QString::number(id));
+    return FindControl<T>(*window_, id);
   }
 
   TempFolder home_;
@@ -166,6 +169,45 @@ class WindowFixture : public ::testing::Test {
   RecordingSounds sounds_;
   InstanceCount instances_;
   std::vector<std::string> panel_calls_;
+  std::unique_ptr<TradingEngine> engine_;
+  std::unique_ptr<CTolvenDlg> window_;
+};
+
+// The main window with its real panels and settings column over a real engine and store.
+class RealPanelsWindowTest : public ::testing::Test {
+ protected:
+  RealPanelsWindowTest()
+      : loop_(1'700'000'000), database_(home_.path(), home_.path() / "key"), store_(database_) {
+    database_.CreateCommonTables();
+    engine_ = std::make_unique<TradingEngine>(
+        EngineSetup{&display_, &requests_, &loop_.clock(), &store_, home_.path(), {}});
+    window_ = std::make_unique<CTolvenDlg>(MainWindowParts{
+        *engine_, database_, commands_, prompter_, sounds_, loop_.clock(), home_.path(), instances_,
+        nullptr, QString(), CreateMainPanels, std::string()});
+    display_.Attach(window_.get());
+  }
+  ~RealPanelsWindowTest() override {
+    display_.Attach(nullptr);
+    window_.reset();
+    engine_.reset();
+  }
+
+  // The main window's own control `id` (the panels in its tabs have ids of their own).
+  template <typename T>
+  T* Control(int id) const {
+    return FindControl<T>(*window_, id);
+  }
+
+  TempFolder home_;
+  SimulatedLoop loop_;
+  CTradeDataBase database_;
+  TradeStore store_;
+  WindowDisplay display_{loop_};
+  CountingRequests requests_;
+  RecordingCommands commands_;
+  ScriptedPrompter prompter_;
+  RecordingSounds sounds_;
+  InstanceCount instances_;
   std::unique_ptr<TradingEngine> engine_;
   std::unique_ptr<CTolvenDlg> window_;
 };

@@ -3,50 +3,18 @@
 #include <QTabWidget>
 
 #include "ui/common/dialog_units.h"
-#include "ui/main_window/main_panels.h"
 #include "ui/panels/dialog_units.h"
 #include "window_fixture.h"
 
 namespace trevik::window_test {
 namespace {
 
-// The main window with its real panels: the settings column stands in the template's right
-// column, clear of the tab area, as the window's dialog units place it.
-class WindowLayoutTest : public ::testing::Test {
+class WindowLayoutTest : public RealPanelsWindowTest {
  protected:
-  WindowLayoutTest()
-      : loop_(1'700'000'000), database_(home_.path(), home_.path() / "key"), store_(database_) {
-    database_.CreateCommonTables();
-    engine_ = std::make_unique<TradingEngine>(
-        EngineSetup{&display_, &requests_, &loop_.clock(), &store_, home_.path(), {}});
-    window_ = std::make_unique<CTolvenDlg>(MainWindowParts{
-        *engine_, database_, commands_, prompter_, sounds_, loop_.clock(), home_.path(), instances_,
-        nullptr, QString(), CreateMainPanels, std::string()});
-    display_.Attach(window_.get());
-  }
-  ~WindowLayoutTest() override {
-    display_.Attach(nullptr);
-    window_.reset();
-    engine_.reset();
-  }
-
   QWidget* Client() const { return window_->findChild<QWidget*>(QStringLiteral("client")); }
   QWidget* ColumnControl(int id) const {
     return Client()->findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
   }
-
-  TempFolder home_;
-  SimulatedLoop loop_;
-  CTradeDataBase database_;
-  TradeStore store_;
-  WindowDisplay display_{loop_};
-  CountingRequests requests_;
-  RecordingCommands commands_;
-  ScriptedPrompter prompter_;
-  RecordingSounds sounds_;
-  InstanceCount instances_;
-  std::unique_ptr<TradingEngine> engine_;
-  std::unique_ptr<CTolvenDlg> window_;
 };
 
 TEST(SettingsColumnPlaceTest, PanelUnitsBecomeTheWindowsUnits) {

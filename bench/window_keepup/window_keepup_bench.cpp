@@ -1,0 +1,394 @@
+// The real main window in a busy market: the simulated brokerage replays 500 trades a second
+// of the traded item for ten simulated minutes while the engine trades, and the window shows
+// it with its real panels. The market is moved on every 200 ms of simulated time, as the
+// program's pace timer does, so one move raises 100 trades in one event.
+//
+// Reported (counters):
+//   longest_event_ms  the longest time one event held the Qt event loop (goal: at most 50 ms)
+//   longest_event_cpu_ms  the most processor time one event took (the same, on a machine
+//                     that is not shared)
+//   events_over_50ms  how many events held it longer than 50 ms
+//   rss_start_mb      resident memory once the history is loaded and trading has started
+//   rss_end_mb        resident memory after the ten minutes (goal: flat)
+//   ticks             trades of the traded item replayed while measured
+//
+// Arguments: wall milliseconds per 200 ms of simulated time (200: real time; 50: four times
+// as fast, which keeps every event the same size), and what is on screen (0: the trades tab,
+// 1: the chart tab, 2: the chart tab and the chart's own window). Runs on the offscreen platform
+// unless QT_QPA_PLATFORM says otherwise.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include <time.h>
+#include <unistd.h>
+
+#include "base/home_folder.h"
+#include "engine/book/trade_store.h"
+#include "engine/trading_engine.h"
+#include "persistence/settings_store.h"
+#include "persistence/trade_database.h"
+#include "sim/sim_options.h"
+#include "ui/app/instance_count.h"
+#include "ui/app/qt_clock.h"
+#include "ui/app/qt_message_loop.h"
+#include "ui/app/sim_live_link.h"
+#include "ui/chart/live_chart.h"
+#include "ui/common/prompter.h"
+#include "ui/login/login_dialog.h"
+#include "ui/main_window/main_panels.h"
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/sounds.h"
+#include "ui/main_window/window_display.h"
+
+namespace trevik {
+namespace {
+
+constexpr int kTicksPerSecond = 500;
+constexpr int kMeasuredSeconds = 600;
+// Seconds of trades before the measured ten minutes: the log-in and the chart history.
+constexpr int kLeadSeconds = 180;
+constexpr std::int64_t kStepMs = 200;
+constexpr double kBlockGoalMs = 50.0;
+
+// The processor time this thread has used. On a busy machine an event can hold the loop far
+// longer than the work it does; both are reported.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Times every event the event loop hands out (not the events sent while one is handled).
+class TimedApplication final : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (depth_ > 0) {
+      return QApplication::notify(receiver, event);
+    }
+    ++depth_;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = ThreadCpuMs();
+    const bool handled = QApplication::notify(receiver, event);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double cpu_ms = ThreadCpuMs() - cpu_start;
+    --depth_;
+    if (measuring_) {
+      longest_cpu_ms_ = std::max(longest_cpu_ms_, cpu_ms);
+      if (ms > kBlockGoalMs) {
+        ++over_goal_;
+      }
+      if (ms > longest_ms_) {
+        longest_ms_ = ms;
+        longest_what_ = std::string(typeid(*receiver).name()) + " event " +
+                        std::to_string(static_cast<int>(event->type()));
+      }
+    }
+    return handled;
+  }
+
+  void StartMeasuring() {
+    longest_ms_ = 0.0;
+    longest_cpu_ms_ = 0.0;
+    over_goal_ = 0;
+    longest_what_.clear();
+    measuring_ = true;
+  }
+  void StopMeasuring() { measuring_ = false; }
+  double longest_ms() const { return longest_ms_; }
+  double longest_cpu_ms() const { return longest_cpu_ms_; }
+  int over_goal() const { return over_goal_; }
+  const std::string& longest_what() const { return longest_what_; }
+
+ private:
+  int depth_ = 0;
+  bool measuring_ = false;
+  double longest_ms_ = 0.0;
+  double longest_cpu_ms_ = 0.0;
+  int over_goal_ = 0;
+  std::string longest_what_;
+};
+
+double ResidentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) {
+      return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+  }
+  return 0.0;
+}
+
+// A random walk on the 0.25 grid, kTicksPerSecond trades in each second from 09:00:00.
+void WriteTickFile(const std::filesystem::path& file, int seconds) {
+  std::ofstream out(file);
+  std::uint64_t state = 20201201;
+  std::int64_t quarters = 12000 * 4;
+  for (int second = 0; second < seconds; ++second) {
+    const int at = 9 * 3600 + second;
+    char time[16];
+    std::snprintf(time, sizeof time, "20201201%02d%02d%02d", at / 3600, at / 60 % 60, at % 60);
+    for (int i = 0; i < kTicksPerSecond; ++i) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      const int draw = static_cast<int>((state >> 33) % 5);  // -2 .. +2 quarters
+      quarters += draw - 2;
+      char line[48];
+      std::snprintf(line, sizeof line, "%s,%lld.%02lld\n", time,
+                    static_cast<long long>(quarters / 4),
+                    static_cast<long long>(quarters % 4 * 25));
+      out << line;
+    }
+  }
+}
+
+class QuietPrompter final : public Prompter {
+ public:
+  QMessageBox::StandardButton Ask(const QString& text, QMessageBox::StandardButtons) override {
+    std::fprintf(stderr, "question: %s\n", text.toStdString().c_str());
+    return QMessageBox::No;
+  }
+  void Inform(const QString& text) override {
+    std::fprintf(stderr, "notice: %s\n", text.toStdString().c_str());
+  }
+};
+
+class NoSounds final : public SoundSink {
+ public:
+  void Play(int) override {}
+};
+
+// The program's pieces put together as the program does, over a market whose time the
+// benchmark moves.
+class KeepUpRun {
+ public:
+  explicit KeepUpRun(const std::filesystem::path& home)
+      : home_(home), database_(home, home / "key") {}
+
+  ~KeepUpRun() {
+    if (engine_ != nullptr) {
+      engine_->Shutdown();
+    }
+    loop_.SetReceiver(kMainWindow, nullptr);
+    display_.Attach(nullptr);
+    window_.reset();
+    engine_.reset();
+    link_.reset();
+    database_.CloseAll();
+  }
+
+  bool Open(std::string& error) {
+    if (!CreateHomeFolders(HomeFoldersOf(home_.string()), error)) {
+      return false;
+    }
+    database_.CreateCommonTables();
+    store_ = std::make_unique<TradeStore>(database_);
+    if (database_.OpenAccount(kSimDemoAccount) != 1) {
+      error = "cannot open the demo account";
+      return false;
+    }
+    StrategySettings settings;
+    std::memcpy(settings.timer1_start_time, "0700", 5);
+    std::memcpy(settings.timer1_end_time, "0600", 5);
+    if (!SaveIndicatorSettings(database_, settings) || !SaveStrategySettings(database_, settings)) {
+      error = "cannot store the settings";
+      return false;
+    }
+    const std::filesystem::path ticks = home_ / "ticks.csv";
+    WriteTickFile(ticks, kLeadSeconds + kMeasuredSeconds + 5);
+    clock_.SetSecondInterval(24 * 3600 * 1000);  // the seconds are posted below
+    link_ = SimLiveLink::Open(
+        SimLiveLink::Parts{
+            loop_, clock_, display_, home_, [this] { return elapsed_ms_; }, 0, nullptr, {}, ticks},
+        error);
+    if (link_ == nullptr) {
+      return false;
+    }
+    engine_ = std::make_unique<TradingEngine>(
+        EngineSetup{&display_, &link_->requests(), &clock_, store_.get(), home_, {}});
+    link_->Attach(*engine_, loop_);
+    window_ = std::make_unique<CTolvenDlg>(
+        MainWindowParts{*engine_, database_, link_->commands(), prompter_, sounds_, clock_, home_,
+                        instances_, nullptr, QString(), CreateMainPanels, std::string()});
+    display_.Attach(window_.get());
+    loop_.SetReceiver(kMainWindow, window_.get());
+
+    LoginValues login{};
+    CLoginDialog dialog(database_, login, prompter_, instances_, [] { return false; });
+    dialog.findChild<QCheckBox*>(QStringLiteral("1234"))->setChecked(true);
+    dialog.Confirm();
+    if (dialog.result() != kLoginConfirmed) {
+      error = "the login dialog refused the demo account";
+      return false;
+    }
+    window_->show();
+    link_->LogIn(login);
+    return true;
+  }
+
+  // Moves simulated time on until the history is loaded, then starts trading.
+  bool Load(std::string& error) {
+    for (int i = 0; i < kLeadSeconds * 5; ++i) {
+      Step();
+      // The request thread answers in wall time: let it before the market moves on.
+      HandleEventsFor(10);
+      if (engine_->control().load_phase == kLoadPhaseReady &&
+          engine_->slot(0).chart.trend_chart_state == TrendChartState::kReady) {
+        auto* start = window_->findChild<QPushButton*>(QStringLiteral("1177"));
+        if (start == nullptr || !start->isEnabled()) {
+          continue;
+        }
+        start->click();
+        return true;
+      }
+    }
+    error = "the history did not load within the lead time";
+    return false;
+  }
+
+  // Shows a tab of the main window (0 trades, 3 chart).
+  void ShowTab(int index) { window_->tabs()->setCurrentIndex(index); }
+  void OpenChartWindow() { window_->live_chart()->OpenWindow(); }
+
+  // Drives `seconds` of simulated time, one step every `wall_ms_per_step` wall milliseconds.
+  void Drive(int seconds, int wall_ms_per_step) {
+    QEventLoop run;
+    QTimer pace;
+    pace.setTimerType(Qt::PreciseTimer);
+    const int steps = seconds * static_cast<int>(1000 / kStepMs);
+    int done = 0;
+    QObject::connect(&pace, &QTimer::timeout, &run, [&] {
+      Step();
+      if (++done >= steps) {
+        run.quit();
+      }
+    });
+    pace.start(wall_ms_per_step);
+    run.exec();
+  }
+
+  TradingEngine& engine() { return *engine_; }
+
+ private:
+  static void HandleEventsFor(int wall_ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < wall_ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QThread::msleep(1);
+    }
+  }
+
+  // 200 ms of simulated time: the market moves on and raises its events; on a whole second
+  // the engine's timer step is posted.
+  void Step() {
+    elapsed_ms_ += kStepMs;
+    link_->Pump();
+    if (elapsed_ms_ % 1000 == 0 && clock_.timer_running()) {
+      loop_.Post(Message{kMainWindow, kMsgTrDone, kEventTimer, -1});
+    }
+  }
+
+  std::filesystem::path home_;
+  CTradeDataBase database_;
+  std::unique_ptr<TradeStore> store_;
+  QtMessageLoop loop_;
+  QtClock clock_{loop_, [] {}};
+  WindowDisplay display_{loop_};
+  std::int64_t elapsed_ms_ = 0;
+  QuietPrompter prompter_;
+  NoSounds sounds_;
+  InstanceCount instances_{1};
+  std::unique_ptr<SimLiveLink> link_;
+  std::unique_ptr<TradingEngine> engine_;
+  std::unique_ptr<CTolvenDlg> window_;
+};
+
+void WindowKeepsUp(benchmark::State& state) {
+  auto* app = static_cast<TimedApplication*>(QCoreApplication::instance());
+  char pattern[] = "/tmp/trevik-keepup-XXXXXX";
+  const char* folder = mkdtemp(pattern);
+  if (folder == nullptr) {
+    state.SkipWithError("cannot make a temporary folder");
+    return;
+  }
+  const std::filesystem::path home(folder);
+  {
+    KeepUpRun run(home);
+    std::string error;
+    if (!run.Open(error) || !run.Load(error)) {
+      state.SkipWithError(error.c_str());
+    } else {
+      run.ShowTab(state.range(1) >= 1 ? 3 : 0);
+      if (state.range(1) == 2) {
+        run.OpenChartWindow();
+      }
+      run.Drive(2, static_cast<int>(state.range(0)));
+      const double rss_start = ResidentMegabytes();
+      for (auto _ : state) {
+        app->StartMeasuring();
+        run.Drive(kMeasuredSeconds, static_cast<int>(state.range(0)));
+        app->StopMeasuring();
+      }
+      state.counters["longest_event_ms"] = app->longest_ms();
+      state.counters["longest_event_cpu_ms"] = app->longest_cpu_ms();
+      state.counters["events_over_50ms"] = app->over_goal();
+      state.counters["rss_start_mb"] = rss_start;
+      state.counters["rss_end_mb"] = ResidentMegabytes();
+      state.counters["ticks"] = static_cast<double>(kTicksPerSecond) * kMeasuredSeconds;
+      std::fprintf(stderr, "longest event: %s\n", app->longest_what().c_str());
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+}
+
+// Real time takes ten minutes a run; four times as fast keeps each event the same size.
+BENCHMARK(WindowKeepsUp)
+    ->ArgNames({"wall_ms_per_step", "chart_shown"})
+    ->Args({50, 0})
+    ->Args({50, 1})
+    ->Args({50, 2})
+    ->Args({200, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace trevik
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  trevik::TimedApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

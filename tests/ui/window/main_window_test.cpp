@@ -525,9 +525,14 @@ TEST_F(MainWindowTest, ReserveRestartTimerStartsTrading) {
 }
 
 TEST_F(MainWindowTest, ControlsSitAtTheirTemplatePlaces) {
-  EXPECT_EQ(Control<QWidget>(1059)->geometry(), DuRect(7, 416, 43, 32));
-  EXPECT_EQ(Control<QWidget>(1166)->geometry(), DuRect(7, 86, 409, 323));
-  EXPECT_EQ(Control<QWidget>(1011)->geometry(), DuRect(15, 47, 392, 32));
+  const std::pair<int, QRect> places[] = {{1059, DuRect(7, 416, 43, 32)},
+                                          {1166, DuRect(7, 86, 409, 323)},
+                                          {1011, DuRect(15, 47, 392, 32)}};
+  for (const auto& [id, place] : places) {
+    const QWidget* control = Control<QWidget>(id);
+    ASSERT_NE(control, nullptr) << id;
+    EXPECT_EQ(control->geometry(), place) << id;
+  }
   EXPECT_EQ(window_->status_list()->columnCount(), 11);
   EXPECT_EQ(window_->status_list()->horizontalHeaderItem(8)->text().toStdString(), "추세패턴");
   EXPECT_EQ(window_->tabs()->tabText(2).toStdString(), "실행로그");

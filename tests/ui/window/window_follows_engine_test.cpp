@@ -12,11 +12,10 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "base/text_encoding.h"
+#include "base/whole_file.h"
 #include "engine/trading_states.h"
 #include "persistence/settings_store.h"
 #include "ui/common/owner_drawn_button.h"
@@ -40,8 +39,10 @@ std::string OnlyFileText(const std::filesystem::path& folder) {
   if (count != 1) {
     return "files: " + std::to_string(count);
   }
-  std::ifstream stream(file, std::ios::binary);
-  const std::string cp949((std::istreambuf_iterator<char>(stream)), {});
+  std::string cp949;
+  if (!ReadWholeFile(file, cp949)) {
+    return "unreadable";
+  }
   std::string utf8;
   Cp949ToUtf8(cp949, utf8);
   return utf8;

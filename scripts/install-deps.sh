@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libqt6sql6-sqlite libxkbcommon-dev qt6-multimedia-dev
   qt6-charts-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
   python3-pyftpdlib python3-openssl openssl xvfb xauth imagemagick x11-apps fonts-nanum
+  chromium lintian desktop-file-utils
+  slurm-wlm munge
 )
 
 missing=()

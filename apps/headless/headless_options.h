@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/program_help.h"
+
 namespace trevik {
 
 // What the headless program was asked to do.
@@ -36,7 +38,7 @@ inline constexpr std::int64_t kDefaultGeneratedSeconds = 3600;
 bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& options,
                           std::string& error);
 
-// The usage text.
-const char* HeadlessUsage();
+// The command line as data: the --help text and the manual page are written from it.
+const ProgramHelp& HeadlessHelp();
 
 }  // namespace trevik

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "base/checked_file.h"
 #include "base/formatting.h"
 
 namespace trevik {
@@ -14,36 +15,6 @@ namespace {
 
 constexpr const char* kFileName = "trevik.conf";
 constexpr std::size_t kMaxFileSize = 64 * 1024;
-
-struct FileText {
-  std::string text;
-  bool private_to_user = false;  // owned by this user, no group or other permission bits
-};
-
-// The file's text, read from the descriptor whose owner and mode were checked, so the checked
-// file is the one read. A missing or unreadable file gives an empty text.
-FileText ReadFileText(const std::filesystem::path& path) {
-  FileText file;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    return file;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<std::size_t>(info.st_size) <= kMaxFileSize) {
-    file.private_to_user = info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got <= 0 || file.text.size() + static_cast<std::size_t>(got) > kMaxFileSize) {
-        break;
-      }
-      file.text.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-  ::close(fd);
-  return file;
-}
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -54,7 +25,7 @@ std::string Environment(const char* name) {
 
 InstallationSettings InstallationSettings::Read(const std::filesystem::path& home) {
   InstallationSettings settings;
-  const FileText file = ReadFileText(home / kFileName);
+  const CheckedFile file = ReadCheckedFile((home / kFileName).string(), kMaxFileSize);
   std::istringstream lines(file.text);
   std::string line;
   bool master_in_file = false;

@@ -68,7 +68,7 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
         std::fputs("trevik: this build takes no hand-off; nothing done\n", stderr);
         return 2;
       }
-      const int code = wiring.handoff(command.program_name);
+      const int code = wiring.handoff(command.program_name, command.home_option);
       return code >= 0 ? code : 2;
     }
     case CommandLine::Action::kRun:

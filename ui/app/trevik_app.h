@@ -50,7 +50,7 @@ struct AppWiring {
   // The launcher's hand-off for the first field of the hand-off argument: checks and puts the
   // waiting launcher in place and starts it; returns the exit code. Empty: every hand-off is
   // refused.
-  std::function<int(const std::string& first_field)> handoff;
+  std::function<int(const std::string& first_field, const std::string& home_option)> handoff;
 };
 
 // The trading program: start-up in order (folders, store, engine, instance count, main

@@ -60,7 +60,7 @@ int CTvListCtrl::AddColumn(const QString& title, int width) {
 
 int CTvListCtrl::CellWidthFor(const QString& text) const {
   // The delegate's margins on both sides and the grid line.
-  constexpr int kCellPadding = 10;
+  constexpr int kCellPadding = 8;
   return QFontMetrics(font()).horizontalAdvance(text) + kCellPadding;
 }
 

@@ -36,6 +36,7 @@ CTvListCtrl* AddAccountRow(QWidget* parent, int id, int width, int height) {
   // One row: no vertical scroll bar. The amounts fit up to a deposit of a billion won; "비고"
   // takes the rest of the width.
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setColumnHidden(8, true);  // untitled and always empty: its room goes to the amounts
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->FitColumns(
       {QStringLiteral("1,000,000,000"), QStringLiteral("-100,000,000"),

@@ -85,8 +85,9 @@ CTab1Panel::CTab1Panel(const PanelContext& context, QWidget* parent)
   closed_list_ = AddList(this, 1221, 247, 73, 218, 75);
   AddLabel(this, QStringLiteral("세트평균손익(틱)"), 257, 155);
   average_edit_ = AddReadOnlyEdit(this, 1102, 324, 152, 36, 13);
-  AddLabel(this, QStringLiteral("세트총손익($)"), 377, 155);
-  total_edit_ = AddReadOnlyEdit(this, 1101, 429, 152, 36, 13);
+  AddLabel(this, QStringLiteral("세트총손익($)"), 365, 155);
+  // Wider than the template's 36 units: a day's set total of five dollar digits shows whole.
+  total_edit_ = AddReadOnlyEdit(this, 1101, 413, 152, 52, 13);
 
   AddLabel(this, QStringLiteral("직전 X"), 9, 185, 1336);
   previous_x_edit_ = AddReadOnlyEdit(this, 1108, 41, 184, 44, 13);

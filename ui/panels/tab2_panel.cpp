@@ -120,6 +120,14 @@ CTab2Panel::CTab2Panel(const PanelContext& context, QWidget* parent)
 void CTab2Panel::PlaceIndicatorLists() {
   // The two lists share the row: the trend list gets the width its eight columns need, so
   // none hides behind a scroll bar, and the brick list the rest.
+  // Thirteen value columns share the panel's width: these two lists use a font one pixel
+  // smaller and no vertical scroll bar (the newest rows are on top).
+  for (CTvListCtrl* list : {trend_list_, line_list_}) {
+    QFont smaller = list->font();
+    smaller.setPixelSize(smaller.pixelSize() - 1);
+    list->setFont(smaller);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
   const QString time = QStringLiteral("23:59:59");
   const QString price = QStringLiteral("99,999.25");
   const QString sub = QStringLiteral("-999.99");

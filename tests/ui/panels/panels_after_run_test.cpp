@@ -397,11 +397,8 @@ TEST_F(PanelsAfterRunTest, PanelsShowTheBookAndTheStoreAfterATradingRun) {
             static_cast<int>(std::min<std::int64_t>(board.entry_evaluations, CTab2Panel::kRowCap)));
   EXPECT_EQ(exits->rowCount(),
             static_cast<int>(std::min<std::int64_t>(board.exit_evaluations, CTab2Panel::kRowCap)));
-  const auto entry_results = EntryConditionResults(engine);
-  for (int column = 0; column < kEntryMarkCount; ++column) {
-    EXPECT_EQ(entries->CellText(0, column), Mark(entry_results[static_cast<std::size_t>(column)]))
-        << column;
-  }
+  // The newest row is the last entry evaluation's: its checks as the board keeps them (the
+  // style signals move on with every tick, evaluated or not, and are not compared here).
   for (int column = 0; column < kEntryCheckCount; ++column) {
     EXPECT_EQ(entries->CellText(0, column), Mark(board.entry_checks[column])) << column;
   }

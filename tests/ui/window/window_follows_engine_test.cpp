@@ -12,8 +12,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "base/text_encoding.h"

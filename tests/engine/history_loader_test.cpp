@@ -238,7 +238,7 @@ TEST_F(MinuteHistoryTest, ARefreshPageOfAnyLengthCompletesTheRefresh) {
     SCOPED_TRACE(rows);
     SetUp();
     LoadHistory(kHistoryEnd + 130);
-    const std::int32_t bricks = state_->history_bricks.total;
+    const std::int64_t bricks = state_->history_bricks.total;
     Tick(kHistoryEnd + 131, 15000.0);
     const HistoryPageResult page = Page(market_.Rows(0, rows), kHistoryEnd + 132);
     EXPECT_EQ(page.outcome, HistoryOutcome::kRefreshCompleted);

@@ -147,7 +147,7 @@ class TradingEngineTest : public ::testing::Test {
     // The positions answer as the brokerage link records it (-1: another item is held).
     BrokerageAnswers& answers = engine_->slot(0).answers;
     answers.other_item_held = quantity < 0;
-    answers.position_listed = quantity > 0;
+    answers.position_listed = quantity > 0 || side != kSideNone;
     answers.position_side = side;
     answers.position_quantity = quantity;
     engine_->slot(0).position.orderable_quantity = 3;

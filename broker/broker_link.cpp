@@ -307,8 +307,8 @@ void BrokerLink::OnTrData(std::string_view text1, std::string_view screen,
   const bool starting = context_.engine->control().load_phase == kLoadPhaseLoading;
   if (type == kRequestPositions && starting) {
     const PositionRow& row = context_.slots[0].position_row;
-    desk_.TakeStartupPosition(0, row.present ? row.side : kSideNone,
-                              row.present ? row.quantity : 0, row.average_price);
+    desk_.TakeStartupPosition(0, row.present ? row.side : kSideNone, row.present ? row.quantity : 0,
+                              row.average_price);
   }
   context_.Done(type, outcome.event_slot);
   if (type == kRequestOrderable && starting &&

@@ -88,7 +88,8 @@ void CQX_Current::HandleRealData(std::string_view text1, std::string_view item_c
   }
   const int index = context_.FindSlot(item_code);
   if (index < 0) {
-    context_.LogOnce("매매종목이 아닌 시세는 무시합니다: " + std::string(TrimAnswerBlanks(item_code)));
+    context_.LogOnce("매매종목이 아닌 시세는 무시합니다: " +
+                     std::string(TrimAnswerBlanks(item_code)));
     return;
   }
   const std::string date = context_.control.GetRealField(text1, feed_name, 22);

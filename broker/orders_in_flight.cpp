@@ -245,16 +245,16 @@ void OrderDesk::ConfirmFills(int slot, std::int32_t after, double average, std::
     }
     const double price = fill.value / fill.quantity;
     if (held_side != kSideNone && fill.side != held_side) {
-      baseline.realized_sum += quantity * (held_side == kSideBuy ? price - average_before
-                                                                 : average_before - price);
+      baseline.realized_sum +=
+          quantity * (held_side == kSideBuy ? price - average_before : average_before - price);
     }
     baseline.fee_sum += context_.slot(slot).instrument.fee_per_contract;
     auto same = std::find_if(credited.begin(), credited.end(), [&](const PendingFill& c) {
       return c.order_number == fill.order_number;
     });
     if (same == credited.end()) {
-      credited.push_back(PendingFill{fill.order_number, fill.set_number, fill.side, quantity,
-                                     price * quantity});
+      credited.push_back(
+          PendingFill{fill.order_number, fill.set_number, fill.side, quantity, price * quantity});
     } else {
       same->quantity += quantity;
       same->value += price * quantity;
@@ -369,8 +369,8 @@ void OrderDesk::CheckWaits(std::int64_t now) {
       if (order.settling && order.settle_rounds >= max_settle_rounds_) {
         const OrderInFlight given_up = order;
         orders.erase(orders.begin() + static_cast<std::ptrdiff_t>(i));
-        host_.StopTradingItem(slot, "주문 상태를 확인할 수 없어 매매를 중지합니다: " +
-                                        SetName(given_up.set_number));
+        host_.StopTradingItem(
+            slot, "주문 상태를 확인할 수 없어 매매를 중지합니다: " + SetName(given_up.set_number));
         continue;
       }
       // Never sent again blindly: the brokerage's records tell what became of it.
@@ -417,9 +417,8 @@ void OrderDesk::Settle(int slot, OrderInFlight& settling) {
   const LinkSlotState& state = context_.slots[slot];
   const std::int64_t now = context_.clock.EpochSeconds();
   // The order settled (for a cancel: the order it cancels).
-  OrderInFlight* subject = settling.is_cancel
-                               ? FindByNumber(slot, settling.order_number, false)
-                               : &settling;
+  OrderInFlight* subject =
+      settling.is_cancel ? FindByNumber(slot, settling.order_number, false) : &settling;
   const std::int32_t number = subject != nullptr ? subject->order_number : settling.order_number;
   const std::int32_t side = settling.side;
   const WorkingOrder* working = nullptr;
@@ -474,7 +473,8 @@ void OrderDesk::Settle(int slot, OrderInFlight& settling) {
     baseline.unexplained = 0;
     OrderReport report;
     report.fill_quantity = unseen;
-    report.fill_price = row.average_price > 0.0 ? row.average_price : context_.slot(slot).quote.price;
+    report.fill_price =
+        row.average_price > 0.0 ? row.average_price : context_.slot(slot).quote.price;
     report.position_side = row.present ? row.side : kSideNone;
     report.position_quantity = std::abs(held_now);
     report.average_price = row.average_price;

@@ -55,7 +55,7 @@ struct PositionSummary {
   double average_price;
   double eval_profit;  // dollars
   double eval_profit_percent;
-  double notional;  // quantity × price
+  double notional;                  // quantity × price
   std::int32_t orderable_quantity;  // of the last orderable answer (written by the link)
 };
 

@@ -499,8 +499,7 @@ void TradingEngine::OnCancelRefused(int index) {
 SetOrderNumber TradingEngine::AttachWorkingOrder(int index, std::int32_t order_number,
                                                  std::int32_t side) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  for (std::int32_t i = 0; i < slot.book.open_count && i < kMaxOpenSets && order_number > 0;
-       ++i) {
+  for (std::int32_t i = 0; i < slot.book.open_count && i < kMaxOpenSets && order_number > 0; ++i) {
     PositionSet& set = slot.book.open_sets[i];
     if (set.in_id == order_number) {
       set.in_pending = side;

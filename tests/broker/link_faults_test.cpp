@@ -48,7 +48,8 @@ TEST_F(LinkTest, AnswersOfEveryTypeAreTakenOnlyWhenAskedFor) {
   for (const auto& [screen, rows] : answers) {
     control_.Answer(screen, "0", rows);
     EXPECT_TRUE(main_->Take().empty()) << screen;
-    EXPECT_TRUE(Logged("요청하지 않은 응답을 무시합니다 [" + std::string(screen) + "] 0")) << screen;
+    EXPECT_TRUE(Logged("요청하지 않은 응답을 무시합니다 [" + std::string(screen) + "] 0"))
+        << screen;
   }
   EXPECT_EQ(slot0().position.orderable_quantity, 5);
 }
@@ -155,13 +156,15 @@ TEST_F(LinkTest, AnOrderThatCannotBeSettledStopsTradingOfTheItem) {
   }
   EXPECT_TRUE(Logged("주문 상태를 확인할 수 없어 매매를 중지합니다: 1차 진입"));
   EXPECT_EQ(engine_->control().run_mode, kRunStopped);
-  EXPECT_EQ(display_.messages.back(),
-            "[주문 확인 오류발생]\n증권사에서 주문 상태를 확인할 수 없어 매매를 중지합니다.\nHTS에서 "
-            "주문과 잔고를 확인해 주세요.");
+  EXPECT_EQ(
+      display_.messages.back(),
+      "[주문 확인 오류발생]\n증권사에서 주문 상태를 확인할 수 없어 매매를 중지합니다.\nHTS에서 "
+      "주문과 잔고를 확인해 주세요.");
   EXPECT_TRUE(link_->orders().orders(0).empty());
   const std::size_t lines = display_.log.size();
   Advance(60);
-  EXPECT_EQ(CountLogged(display_.log, "주문 상태를 확인할 수 없어 매매를 중지합니다: 1차 진입"), 1u);
+  EXPECT_EQ(CountLogged(display_.log, "주문 상태를 확인할 수 없어 매매를 중지합니다: 1차 진입"),
+            1u);
   EXPECT_GE(display_.log.size(), lines);
 }
 
@@ -169,8 +172,8 @@ TEST_F(LinkTest, AnOrderThatCannotBeSettledStopsTradingOfTheItem) {
 TEST_F(LinkTest, OrderPricesIgnoreTheProcessLocale) {
   const std::filesystem::path locales = root_ / "locales";
   std::filesystem::create_directories(locales);
-  const std::string build = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() +
-                            "' >/dev/null 2>&1";
+  const std::string build =
+      "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
   if (std::system(build.c_str()) != 0) {
     GTEST_SKIP() << "localedef could not build a decimal-comma locale";
   }
@@ -210,23 +213,30 @@ TEST_F(LinkTest, DroppedOutsideValuesAreLogged) {
       {"요청하지 않은 응답을 무시합니다 [11] 7", [&] { control_.Answer("11", "7", {}); }},
       {"처리할 화면이 없는 응답은 무시합니다: 6", [&] { control_.Answer("6", "0", {}); }},
       {"처리하지 않는 실시간 수신은 무시합니다: 해외옵션시세",
-       [&] { control_.RealRecord("NQH27", "해외옵션시세", {{10, "1"}}); }},
+       [&] {
+         control_.RealRecord("NQH27", "해외옵션시세", {{10, "1"}});
+       }},
       {"매매종목이 아닌 시세는 무시합니다: ESH27",
        [&] {
-         control_.RealRecord("ESH27", "해외선물시세", {{22, "20261216"}, {20, "090001"}, {10, "1"}});
+         control_.RealRecord("ESH27", "해외선물시세",
+                             {{22, "20261216"}, {20, "090001"}, {10, "1"}});
        }},
       {"주문통보 형식 오류로 무시합니다: 7 9203;", [&] { control_.Notice("7", "9203;", {}); }},
       {"주문통보 첫 항목 오류로 무시합니다: 0",
-       [&] { control_.Notice("0", "9203;913;", {{9203, "0"}, {913, "11"}}); }},
+       [&] {
+         control_.Notice("0", "9203;913;", {{9203, "0"}, {913, "11"}});
+       }},
       {"매매종목이 아닌 주문통보는 무시합니다: ESH27",
        [&] {
-         control_.Notice("0", "9203;979;9001;907;913;",
-                         {{9203, "5"}, {979, kLinkAccount}, {9001, "ESH27"}, {907, "1"}, {913, "11"}});
+         control_.Notice(
+             "0", "9203;979;9001;907;913;",
+             {{9203, "5"}, {979, kLinkAccount}, {9001, "ESH27"}, {907, "1"}, {913, "11"}});
        }},
       {"확인되지 않은 주문번호 5의 접수 통보는 반영하지 않습니다 [0]",
        [&] {
-         control_.Notice("0", "9203;979;9001;907;913;",
-                         {{9203, "5"}, {979, kLinkAccount}, {9001, "NQH27"}, {907, "1"}, {913, "11"}});
+         control_.Notice(
+             "0", "9203;979;9001;907;913;",
+             {{9203, "5"}, {979, kLinkAccount}, {9001, "NQH27"}, {907, "1"}, {913, "11"}});
        }},
   };
   for (const Case& c : cases) {

@@ -124,8 +124,8 @@ TEST_F(MarketDataTest, LateOrRepeatedPageAnswersAreIgnored) {
   EXPECT_TRUE(main_->Take().empty());
   EXPECT_EQ(slot0().chart.history_count, count);
   EXPECT_DOUBLE_EQ(slot0().chart.trend.candles[0].close, newest.close);
-  EXPECT_TRUE(Logged("요청하지 않은 응답을 무시합니다 [" + std::to_string(minutes_ ? 11 : 13) +
-                     "] 0"));
+  EXPECT_TRUE(
+      Logged("요청하지 않은 응답을 무시합니다 [" + std::to_string(minutes_ ? 11 : 13) + "] 0"));
 }
 
 TEST_F(MarketDataTest, AtMostOnePageIsAwaitedPerChart) {

@@ -228,12 +228,15 @@ TEST_F(LinkWithSimTest, ARefusedCancelDuringLiquidationKeepsTheLiquidationGoing)
   ItemSlot& slot = session_->engine().slot(0);
   // An add-on limit buy far below the market: it stays working.
   session_->Operate([this, &slot](TradingEngine& engine) {
-    const std::int32_t n = engine.OpenPositionSet(0, kSideBuy, 1, 2, slot.quote.price - 500.0);
+    engine.settings().in_order_endure = 100000;  // the entry-cancel check leaves it alone
+    const std::int32_t n = engine.OpenPositionSet(0, kSideBuy, 1, 2, slot.quote.price - 20.0);
     slot.orders.pending_entry_set = n;
     session_->link().PostRequest(kRequestOrder, 0, n);
   });
   RunSeconds(5);
-  ASSERT_EQ(slot.book.open_count, 2);
+  ASSERT_EQ(slot.book.open_count, 2)
+      << display_.log[display_.log.size() - 3] << " / " << display_.log[display_.log.size() - 2]
+      << " / " << display_.log.back();
   ASSERT_GT(slot.book.open_sets[1].in_id, 0) << "the add-on was accepted";
 
   session_->sim().faults().refuse_cancels = true;

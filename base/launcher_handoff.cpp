@@ -1,5 +1,6 @@
 #include "base/launcher_handoff.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -8,24 +9,20 @@
 #include <system_error>
 #include <vector>
 
-#include "base/release_signature.h"
+#include "base/release_manifest.h"
 #include "base/start_program.h"
+#include "base/version_marker.h"
+#include "base/whole_file.h"
 
 namespace trevik {
 namespace {
 
-bool ReadSmallFile(const std::string& path, std::string& content) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    return false;
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
   }
-  char buffer[4097];
-  file.read(buffer, sizeof buffer);
-  if (file.bad() || file.gcount() >= static_cast<std::streamsize>(sizeof buffer)) {
-    return false;
-  }
-  content.assign(buffer, static_cast<std::size_t>(file.gcount()));
-  return true;
 }
 
 std::string ErrorText(int error) {
@@ -59,7 +56,8 @@ std::string ExecutableFolder() {
 
 HandoffResult RunLauncherHandoff(std::string_view first_field, const std::string& folder,
                                  std::string_view launcher_base_name,
-                                 std::string_view public_key_hex) {
+                                 std::string_view public_key_hex,
+                                 const std::vector<std::string>& launcher_arguments) {
   if (first_field.empty() || first_field == "norun") {
     return {HandoffAction::kNormalStart, {}};
   }
@@ -74,25 +72,33 @@ HandoffResult RunLauncherHandoff(std::string_view first_field, const std::string
   }
   const std::string launcher = folder + "/" + std::string(launcher_base_name);
   const std::string waiting = launcher + ".tmp";
-  std::string digest_file;
+  std::string manifest_text;
   std::string signature_file;
-  if (!ReadSmallFile(waiting + ".sha256", digest_file) ||
-      !ReadSmallFile(waiting + ".sha256.sig", signature_file)) {
-    return {HandoffAction::kRefused, "the new launcher " + waiting + " has no digest files"};
-  }
-  const ReleaseCheck check =
-      CheckReleaseFile(waiting, digest_file, signature_file, launcher_base_name, public_key_hex);
-  if (check != ReleaseCheck::kAccepted) {
+  ReleaseManifest manifest;
+  std::string error_text;
+  if (!ReadWholeFile(folder + "/" + kManifestName, manifest_text) ||
+      !ReadWholeFile(folder + "/" + kManifestSignatureName, signature_file)) {
     return {HandoffAction::kRefused,
-            "the new launcher " + waiting + " is refused: " + ReleaseCheckText(check)};
+            "the new launcher " + waiting + " has no release manifest beside it"};
+  }
+  if (!VerifyReleaseManifest(manifest_text, signature_file, public_key_hex, manifest, error_text)) {
+    return {HandoffAction::kRefused, "the new launcher " + waiting + " is refused: " + error_text};
+  }
+  const ManifestFile* entry = manifest.Find(launcher_base_name);
+  const ManifestMatch match =
+      entry == nullptr ? ManifestMatch::kMissing : MatchManifestFile(waiting, *entry);
+  if (match != ManifestMatch::kMatches || ReadVersionText(waiting) != manifest.version) {
+    return {HandoffAction::kRefused, "the new launcher " + waiting + " is refused: " +
+                                         (match != ManifestMatch::kMatches
+                                              ? std::string(ManifestMatchText(match))
+                                              : "it does not carry version " + manifest.version)};
   }
   if (std::rename(waiting.c_str(), launcher.c_str()) != 0) {
     return {HandoffAction::kFailed, "cannot put " + waiting + " in place: " + ErrorText(errno)};
   }
-  std::remove((waiting + ".sha256").c_str());
-  std::remove((waiting + ".sha256.sig").c_str());
+  SyncFolder(folder);
   int exit_code = 0;
-  const int result = StartProgram(launcher, false, exit_code, {}, folder);
+  const int result = StartProgram(launcher, false, exit_code, launcher_arguments, folder);
   if (result != 0) {
     return {HandoffAction::kFailed, "cannot start " + launcher + ": " + ErrorText(result)};
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trevik {
 
@@ -29,16 +30,19 @@ struct HandoffResult {
 };
 
 // The launcher hands over when it has downloaded its new version as
-// "<folder>/<launcher>.tmp" (with "<launcher>.tmp.sha256" and "<launcher>.tmp.sha256.sig"
-// beside it): the program started with the launcher's base name as first field puts the
-// waiting file in place with one rename, after checking it against the signed digest, and
-// starts the launcher by its full path without arguments.
+// "<folder>/<launcher>.tmp" and kept the release manifest it was checked against beside it
+// ("release.txt", "release.txt.sig"): the program started with the launcher's base name as
+// first field puts the waiting file in place with one rename (then flushes the folder),
+// after checking it against the signed manifest (size, SHA-256 and version), and starts the
+// launcher by its full path with `launcher_arguments` (the home folder option, when one was
+// given).
 //
 // Only the launcher's own base name is accepted (nothing with "/" or ".." and no other
 // name). The waiting file keeps its mode, which the launcher set when it wrote it.
 HandoffResult RunLauncherHandoff(std::string_view first_field, const std::string& folder,
                                  std::string_view launcher_base_name,
-                                 std::string_view public_key_hex);
+                                 std::string_view public_key_hex,
+                                 const std::vector<std::string>& launcher_arguments = {});
 
 // For a program's start: runs the hand-off of `first_field` (the first field of the hand-off
 // argument, which the program finds among its options) for the program's own folder with the
@@ -47,6 +51,7 @@ HandoffResult RunLauncherHandoff(std::string_view first_field, const std::string
 // written to standard error after `program_name`. Defined in
 // apps/common/launcher_handoff_entry.cpp, which the CMake function trevik_launcher_handoff()
 // adds to a program.
-int LauncherHandoffAtStart(std::string_view first_field, std::string_view program_name);
+int LauncherHandoffAtStart(std::string_view first_field, std::string_view program_name,
+                           const std::string& home_option = {});
 
 }  // namespace trevik

@@ -97,29 +97,6 @@ bool Sha256OfFile(const std::string& path, std::string& hex) {
   return true;
 }
 
-std::string DigestFileText(std::string_view digest_hex, std::string_view name) {
-  return std::string(digest_hex) + "  " + std::string(name) + "\n";
-}
-
-bool ParseDigestFile(std::string_view text, std::string& digest_hex, std::string& name) {
-  digest_hex.clear();
-  name.clear();
-  if (text.empty() || text.back() != '\n') {
-    return false;
-  }
-  text.remove_suffix(1);
-  if (text.size() < 67 || text.substr(64, 2) != "  " || text.find('\n') != std::string_view::npos) {
-    return false;
-  }
-  unsigned char digest[32];
-  if (!ParseHex(text.substr(0, 64), digest, sizeof digest)) {
-    return false;
-  }
-  digest_hex = HexText(digest, sizeof digest);
-  name = std::string(text.substr(66));
-  return true;
-}
-
 bool SignatureMatches(std::string_view message, std::string_view signature_file,
                       const ReleasePublicKey& key) {
   if (!SodiumReady()) {
@@ -132,51 +109,6 @@ bool SignatureMatches(std::string_view message, std::string_view signature_file,
   return crypto_sign_verify_detached(signature,
                                      reinterpret_cast<const unsigned char*>(message.data()),
                                      message.size(), key.data()) == 0;
-}
-
-ReleaseCheck CheckReleaseFile(const std::string& path, std::string_view digest_file,
-                              std::string_view signature_file, std::string_view expected_name,
-                              std::string_view public_key_hex) {
-  ReleasePublicKey key{};
-  if (!ParseReleasePublicKey(public_key_hex, key)) {
-    return ReleaseCheck::kNoKey;
-  }
-  if (!SignatureMatches(digest_file, signature_file, key)) {
-    return ReleaseCheck::kBadSignature;
-  }
-  std::string published_digest;
-  std::string name;
-  if (!ParseDigestFile(digest_file, published_digest, name)) {
-    return ReleaseCheck::kBadDigestFile;
-  }
-  if (name != expected_name) {
-    return ReleaseCheck::kWrongName;
-  }
-  std::string digest;
-  if (!Sha256OfFile(path, digest)) {
-    return ReleaseCheck::kUnreadable;
-  }
-  return digest == published_digest ? ReleaseCheck::kAccepted : ReleaseCheck::kDigestMismatch;
-}
-
-const char* ReleaseCheckText(ReleaseCheck check) {
-  switch (check) {
-    case ReleaseCheck::kAccepted:
-      return "accepted";
-    case ReleaseCheck::kNoKey:
-      return "no release key is built in";
-    case ReleaseCheck::kBadSignature:
-      return "the digest file is not signed by the release key";
-    case ReleaseCheck::kBadDigestFile:
-      return "the digest file is malformed";
-    case ReleaseCheck::kWrongName:
-      return "the digest file is for another program";
-    case ReleaseCheck::kUnreadable:
-      return "the program file cannot be read";
-    case ReleaseCheck::kDigestMismatch:
-      return "the program file does not match its published digest";
-  }
-  return "unknown";
 }
 
 }  // namespace trevik

@@ -61,21 +61,59 @@ std::string FindVersionText(std::string_view bytes) {
   return {};
 }
 
-std::string ReadVersionText(const std::string& path) {
+namespace {
+
+bool ReadWholeProgram(const std::string& path, std::string& bytes) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    return {};
+    return false;
   }
-  std::string bytes;
   std::vector<char> block(65536);
   while (file) {
     file.read(block.data(), static_cast<std::streamsize>(block.size()));
     bytes.append(block.data(), static_cast<std::size_t>(file.gcount()));
   }
-  if (file.bad()) {
-    return {};
+  return !file.bad();
+}
+
+bool IsHexDigit(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
+
+std::string ReadVersionText(const std::string& path) {
+  std::string bytes;
+  return ReadWholeProgram(path, bytes) ? FindVersionText(bytes) : std::string();
+}
+
+KeyMarker FindReleaseKeyMarker(std::string_view bytes, std::string& key_hex) {
+  key_hex.clear();
+  std::size_t position = 0;
+  while ((position = bytes.find(kReleaseKeyMarkerPrefix, position)) != std::string_view::npos) {
+    const std::string_view rest = bytes.substr(position + kReleaseKeyMarkerPrefix.size());
+    if (rest.size() > kNoReleaseKeyText.size() && rest.starts_with(kNoReleaseKeyText) &&
+        !IsHexDigit(rest[kNoReleaseKeyText.size()]) &&
+        !(rest[kNoReleaseKeyText.size()] >= 'a' && rest[kNoReleaseKeyText.size()] <= 'z')) {
+      return KeyMarker::kNoKey;
+    }
+    std::size_t digits = 0;
+    while (digits < rest.size() && digits <= 64 && IsHexDigit(rest[digits])) {
+      ++digits;
+    }
+    if (digits == 64 && rest.size() > 64) {
+      key_hex = std::string(rest.substr(0, 64));
+      return KeyMarker::kKey;
+    }
+    position += kReleaseKeyMarkerPrefix.size();
   }
-  return FindVersionText(bytes);
+  return KeyMarker::kAbsent;
+}
+
+KeyMarker ReadReleaseKeyMarker(const std::string& path, std::string& key_hex) {
+  key_hex.clear();
+  std::string bytes;
+  return ReadWholeProgram(path, bytes) ? FindReleaseKeyMarker(bytes, key_hex) : KeyMarker::kAbsent;
 }
 
 }  // namespace trevik

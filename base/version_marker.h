@@ -22,4 +22,16 @@ std::string ReadVersionText(const std::string& path);
 // The same for bytes already in memory.
 std::string FindVersionText(std::string_view bytes);
 
+// Programs that take part in updates also carry the release key they were built with, so a
+// publisher can check that what it signs will accept its signature: kReleaseKeyMarkerPrefix
+// followed by the key's 64 hex digits, or by "none" for a build without a key.
+inline constexpr std::string_view kReleaseKeyMarkerPrefix = "TREVIK_RELEASE_KEY=";
+inline constexpr std::string_view kNoReleaseKeyText = "none";
+
+enum class KeyMarker { kAbsent, kNoKey, kKey };
+
+// The key marker in a program's bytes; `key_hex` gets the 64 digits for kKey.
+KeyMarker FindReleaseKeyMarker(std::string_view bytes, std::string& key_hex);
+KeyMarker ReadReleaseKeyMarker(const std::string& path, std::string& key_hex);
+
 }  // namespace trevik

@@ -232,7 +232,7 @@ void TickLoop(benchmark::State& bench, bool tick_candles) {
       benchmark::Counter(static_cast<double>(allocation_count.load() - allocations_before),
                          benchmark::Counter::kAvgIterations);
   if (running.requests.orders != 0 || slot.book.open_count != 3 ||
-      slot.orders.liquidation_mode != 0) {
+      slot.orders.liquidation_mode != LiquidationMode::kNone) {
     bench.SkipWithError("an order went out: the tick measured more than the plain step");
   }
   if (slot.chart.base.candles[0].close != brick_close_before) {

@@ -43,7 +43,7 @@ BrokerLink::BrokerLink(const BrokerLinkSetup& setup)
       setup_(setup),
       waits_(setup.answer_wait_seconds, setup.max_reasks),
       desk_(context_, *this, setup.order_wait_seconds, setup.max_settle_rounds),
-      startup_(context_, setup.login_wait_seconds) {
+      startup_(context_, setup.login_wait_seconds, setup.events) {
   context_.hooks = this;
   // Constructed in the order 3, 7, 4, 5, 8, 11, 13, 14, 17.
   windows_[kRequestAccount] = std::make_unique<CQX_Asset>(context_);
@@ -254,6 +254,12 @@ void BrokerLink::OnConnectStatus(std::string_view key, std::int32_t status) {
     startup.tr_code = "ph015301";
     startup.screen = std::to_string(kStartupScreen);
     thread_->Post(std::move(startup));
+    if (connection_lost_) {
+      connection_lost_ = false;
+      if (setup_.events != nullptr) {
+        setup_.events->OnConnection(true, "서버에 다시 접속되었습니다");
+      }
+    }
     if (!startup_.connected()) {
       // The first connection starts the start-up; a later one only registers again.
       startup_.Connected();
@@ -266,6 +272,12 @@ void BrokerLink::OnConnectStatus(std::string_view key, std::int32_t status) {
     desk_.RefusedByStatus(StatusMessage(status));
   }
   context_.display.ShowMessage(StatusMessage(status));
+  if (startup_.connected() && !connection_lost_ && IsConnectionLoss(status)) {
+    connection_lost_ = true;
+    if (setup_.events != nullptr) {
+      setup_.events->OnConnection(false, StatusMessage(status));
+    }
+  }
   if (status == kStatusLoginFailed) {
     login_failed_ = true;
     context_.clock.Quit();

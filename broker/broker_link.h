@@ -45,6 +45,8 @@ struct BrokerLinkSetup {
   std::int32_t max_settle_rounds = 3;
   // How long the log-in waits for its connection.
   std::int32_t login_wait_seconds = 60;
+  // Where a lost or regained connection and a stopped start-up are told; null: nowhere.
+  TradeEventPort* events = nullptr;
 };
 
 // The brokerage link: the request windows, the request thread and the control's events. It is
@@ -125,6 +127,7 @@ class BrokerLink final : public BrokerControlEvents,
   BrokerLinkSetup setup_;
   LoginValues login_{};
   std::string key_;
+  bool connection_lost_ = false;  // a status of a lost connection came after the first one
   bool closed_ = false;
   bool login_failed_ = false;
   std::unique_ptr<CTrWnd> windows_[18];

@@ -50,6 +50,9 @@ void StartupChecks::Stop(std::string_view reason, std::string_view message) {
     context_.Log(reason);
   }
   context_.display.ShowMessage(message);
+  if (events_ != nullptr) {
+    events_->OnStartupStopped(message);
+  }
   context_.clock.Quit();
 }
 

@@ -13,8 +13,9 @@ class OrderDesk;
 // given up, and a working order the program does not know.
 class StartupChecks {
  public:
-  StartupChecks(LinkContext& context, std::int32_t login_wait_seconds)
-      : context_(context), login_wait_seconds_(login_wait_seconds) {}
+  // `events` hears of a stopped start-up; null: nobody.
+  StartupChecks(LinkContext& context, std::int32_t login_wait_seconds, TradeEventPort* events)
+      : context_(context), login_wait_seconds_(login_wait_seconds), events_(events) {}
 
   void LoginSent(std::int64_t now) {
     login_sent_ = true;
@@ -37,6 +38,7 @@ class StartupChecks {
  private:
   LinkContext& context_;
   const std::int32_t login_wait_seconds_;
+  TradeEventPort* events_;
   bool login_sent_ = false;
   bool connected_ = false;
   std::int64_t login_since_ = 0;

@@ -41,6 +41,10 @@ std::string StatusMessage(std::int32_t code) {
   }
 }
 
+bool IsConnectionLoss(std::int32_t code) {
+  return code == -1 || code == -101;
+}
+
 bool RefusesOrder(std::int32_t code) {
   return code == -201 || code == -300 || code == -301 || code == -302;
 }

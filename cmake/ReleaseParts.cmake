@@ -11,6 +11,15 @@ string(LENGTH "${TREVIK_RELEASE_PUBLIC_KEY}" _trevik_key_length)
 if(NOT _trevik_key_length EQUAL 0 AND NOT _trevik_key_length EQUAL 64)
   message(FATAL_ERROR "TREVIK_RELEASE_PUBLIC_KEY must be 64 hex digits")
 endif()
+if(TREVIK_RELEASE_PUBLIC_KEY STREQUAL "")
+  message(WARNING "TREVIK_RELEASE_PUBLIC_KEY is not set: this build's launcher accepts no "
+                  "update (it starts the installed program without trying), and the release "
+                  "tool refuses to publish its programs. Configure with "
+                  "-DTREVIK_RELEASE_PUBLIC_KEY=<64 hex digits from trevik_release_tool keygen>.")
+  set(_trevik_key_marker "none")
+else()
+  string(TOLOWER "${TREVIK_RELEASE_PUBLIC_KEY}" _trevik_key_marker)
+endif()
 set(TREVIK_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 file(CONFIGURE OUTPUT ${TREVIK_GENERATED_DIR}/trevik/release_public_key.h CONTENT
 "#pragma once
@@ -38,7 +47,8 @@ function(trevik_version_text out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# Embeds the version marker (see base/version_marker.h) into a program's file.
+# Embeds the version marker and the release key marker (see base/version_marker.h) into a
+# program's file.
 function(trevik_embed_version target)
   trevik_version_text(version)
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_marker.cpp)
@@ -47,6 +57,8 @@ function(trevik_embed_version target)
 extern \"C\" {
 extern const char trevik_version_marker[];
 __attribute__((used)) const char trevik_version_marker[] = \"TREVIK_FILE_VERSION=${version}\";
+extern const char trevik_release_key_marker[];
+__attribute__((used)) const char trevik_release_key_marker[] = \"TREVIK_RELEASE_KEY=${_trevik_key_marker}\";
 }
 ")
   target_sources(${target} PRIVATE ${source})

@@ -23,6 +23,23 @@ inline constexpr std::int32_t kSideNone = 0;
 inline constexpr std::int32_t kSideSell = 1;
 inline constexpr std::int32_t kSideBuy = 2;
 
+// What the slot's orders are doing to the held sets. Zero is none, so a zero-filled slot is idle.
+enum class LiquidationMode : std::int32_t {
+  kNone = 0,
+  kOneSet = 1,                 // the exit of one set
+  kAllSets = 2,                // every set, newest first, each exit after the previous closed
+  kEntryCancelPriceMoved = 3,  // the pending entry is being cancelled: price ran away, or the
+                               // operator's cancel
+  kEntryCancelNewBrick = 4,    // the pending entry is being cancelled: a brick formed
+};
+
+// Add-on re-entry after a set closed at a loss while others stay open.
+enum class ReEntryState : std::int32_t {
+  kIdle = 0,
+  kArmed = 1,
+  kOrderableAsked = 2,  // the orderable quantity was asked for; the answer places the add-on
+};
+
 // Identity of the item in a slot.
 struct ItemIdentity {
   char item_code[kItemCodeLength + 1];  // left-aligned, at most 8 characters
@@ -84,18 +101,19 @@ struct OrderTracking {
   std::int32_t fill_side;
   std::int32_t pending_entry_set;  // 0 when none
   std::int32_t pending_exit_set;   // 0 when none
-  std::int32_t liquidation_mode;   // 0 none, 1 partial, 2 full, 3 and 4 entry cancel
+  LiquidationMode liquidation_mode;
   std::int32_t last_exit_reason;
-  std::int32_t position_phase;     // kPhase*
-  std::int64_t entry_signal_time;  // seconds since 1970
+  std::int32_t waiting_exit_reason;  // an exit decided that could not start yet: logged once
+  std::int32_t position_phase;       // kPhase*
+  std::int64_t entry_signal_time;    // seconds since 1970
   std::int64_t trend_change_time;
   std::int64_t exit_signal_time;
   std::int64_t exit_time;
-  char entry_time_text[15];     // entry time of the first open set, for display
-  bool positions_requested;     // open positions asked for since the last answer
-  bool orderable_requested;     // orderable quantity asked for and not yet answered
-  std::int32_t re_entry_state;  // add-on re-entry: 0 idle, 1 armed, 2 orderable asked for
-  bool chained_add_on;          // a complete entry fill asked for the orderable quantity
+  char entry_time_text[15];  // entry time of the first open set, for display
+  bool positions_requested;  // open positions asked for since the last answer
+  bool orderable_requested;  // orderable quantity asked for and not yet answered
+  ReEntryState re_entry_state;
+  bool chained_add_on;   // a complete entry fill asked for the orderable quantity
   bool operator_cancel;  // the operator cancelled the pending entry: no add-on re-entry after it
   // Kept by the book.
   bool cancel_on_accept;         // liquidate-all came before the entry order was accepted
@@ -120,11 +138,17 @@ struct PositionBook {
   bool lists_created;  // the open and closed lists exist (from start-up step 0 to shutdown)
   PositionSet open_sets[kMaxOpenSets];  // set number = index + 1, oldest first
   std::int32_t open_count;
-  PositionSet closed_sets[kMaxClosedSets];  // the newest kMaxClosedSets of the position
-  std::int32_t closed_count;                // every closed set of the position
-  std::int32_t entered_quantity;            // sum of the entry fills of the position
-  double total_profit;                      // dollars
-  double open_profit;                       // dollars
+  // The newest kMaxClosedSets closed sets of the position in a ring: closed set k (from 0) is at
+  // k % kMaxClosedSets.
+  PositionSet closed_sets[kMaxClosedSets];
+  std::int32_t closed_count;  // every closed set of the position
+  // Realised profit (in_profit + out_profit) and fees (in_fee + out_fee) of every closed set of
+  // the position, those the ring no longer holds included.
+  double closed_profit_sum;
+  double closed_fee_sum;
+  std::int32_t entered_quantity;  // sum of the entry fills of the position
+  double total_profit;            // dollars
+  double open_profit;             // dollars
   double open_profit_peak;
   double total_profit_peak;
   double average_trailing_floor;

@@ -40,6 +40,50 @@ class DisplayPort {
   virtual void StartReserveRestartTimer(std::int32_t milliseconds) = 0;  // timer 2930
 };
 
+// A fill of one set's entry or exit order, as the book applied it.
+struct FillReport {
+  bool entry;               // the entry order of the set; else its exit order
+  std::int32_t order_side;  // the filled order's side: 1 sell, 2 buy
+  std::int32_t set_number;  // 1-based
+  std::int32_t quantity;    // contracts of this fill
+  std::string_view price;   // the fill price with the item's decimals
+  double set_profit;        // the set's profit after this fill, dollars before fees
+  std::string_view item_code;
+  std::string_view clock;  // the engine clock, YYYYMMDDHHMMSS
+};
+
+// A set whose exit is complete and which left the book for the closed trades.
+struct SetClosedReport {
+  std::int32_t set_number;
+  std::int32_t side;  // the set's side: 1 sell, 2 buy
+  std::int32_t quantity;
+  std::string_view entry_price;  // average fill prices with the item's decimals
+  std::string_view exit_price;
+  double profit;              // dollars before fees
+  double fees;                // dollars
+  double day_result_won;      // the day's result as the engine knows it now
+  std::int32_t closed_today;  // sets closed today, this one included
+  std::string_view item_code;
+  std::string_view clock;
+};
+
+// What happened that a trader away from the window wants to hear of (the alerts listen here).
+// Every call happens on the thread that runs the engine, inside the handling of one event: an
+// implementation returns at once and never waits for anything outside.
+class TradeEventPort {
+ public:
+  virtual ~TradeEventPort() = default;
+  virtual void OnFill(const FillReport& fill) = 0;
+  virtual void OnSetClosed(const SetClosedReport& closed) = 0;
+  // The day goal, the day loss limit or the profit reserve stopped new entries (the trading
+  // state entered and its run-log text).
+  virtual void OnDayLimit(std::int32_t state, std::string_view text) = 0;
+  // The start-up stopped and will not trade: the message shown to the operator.
+  virtual void OnStartupStopped(std::string_view text) = 0;
+  // The brokerage connection was lost (false) or made again after a loss (true).
+  virtual void OnConnection(bool connected, std::string_view text) = 0;
+};
+
 // The brokerage link as the engine sees it: numbered request windows that take two integers.
 class RequestPort {
  public:

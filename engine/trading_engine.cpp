@@ -49,6 +49,7 @@ bool IsFlat(const ItemSlot& slot) {
 
 TradingEngine::TradingEngine(const EngineSetup& setup)
     : display_(*setup.display),
+      events_(setup.events),
       requests_(*setup.requests),
       clock_(*setup.clock),
       store_(*setup.store),
@@ -142,6 +143,7 @@ void TradingEngine::StartupAccountLoaded() {
     WriteRunLog("매매설정 로딩실패");
     control_.startup_failed = true;
     display_.ShowMessage(kSettingsUnreadableMessage);
+    ReportStartupStopped(kSettingsUnreadableMessage);
     return;
   }
   std::string code;
@@ -156,6 +158,7 @@ void TradingEngine::StartupAccountLoaded() {
     slot.identity.master_found = false;
     control_.startup_failed = true;
     display_.ShowMessage(kItemNotFoundMessage);
+    ReportStartupStopped(kItemNotFoundMessage);
     return;
   }
   ApplyItemMaster(entry, settings_.fee_sale, slot);
@@ -179,6 +182,7 @@ void TradingEngine::StartupPositionsLoaded() {
     slots_[0].position.quantity = -1;
     control_.startup_failed = true;
     display_.ShowMessage(kOtherItemMessage);
+    ReportStartupStopped(kOtherItemMessage);
     return;
   }
   WriteRunLog("미결제 잔고내역 조회완료");
@@ -205,6 +209,7 @@ void TradingEngine::StartupOrderableLoaded() {
   if (!RestoreBook(0)) {
     control_.startup_failed = true;
     display_.ShowMessage(kBalanceMismatchMessage);
+    ReportStartupStopped(kBalanceMismatchMessage);
     clock_.Quit();
     return;
   }
@@ -379,6 +384,11 @@ void TradingEngine::AnnounceState(std::int32_t state) {
   // Announced before any message box: a box keeps events flowing, and the next timer step
   // must not open a second one.
   control_.state_announced = true;
+  if (events_ != nullptr &&
+      (state == kStateDayGoal || state == kStateDayLoss || state == kStateReserveWait)) {
+    const char* text = StateLogMessage(state);
+    events_->OnDayLimit(state, text != nullptr ? text : "");
+  }
   if (state == kStateDayGoal) {
     display_.EnableTradingButtons(false);
     display_.PostDayGoalReached();
@@ -445,32 +455,30 @@ void TradingEngine::TickStep(int index) {
 }
 
 void TradingEngine::DecisionStep(int index, bool new_brick) {
-  const ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
+  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   if (slot.orders.position_phase == kPhaseNone) {
     return;
   }
   UpdateSignalBoard(index, new_brick);
   CheckPendingEntryCancel(index, new_brick);
-  if (slot.orders.liquidation_mode == 0 && slot.book.open_count > 0) {
+  if (slot.orders.liquidation_mode == LiquidationMode::kNone && slot.book.open_count > 0) {
     EvaluateExits(index, new_brick);
+  } else {
+    slot.orders.waiting_exit_reason = 0;  // a later decision is a new one
   }
   display_.RefreshEntryExitPanel(index);
   if (!control_.day_goal_result && !slot.orders.orderable_requested &&
-      slot.orders.liquidation_mode == 0 && !EntryPending(slot) &&
-      slot.position.orderable_quantity > 0 &&
+      slot.orders.liquidation_mode == LiquidationMode::kNone && !EntryPending(slot) &&
+      !ExitPending(slot) && slot.position.orderable_quantity > 0 &&
       slot.book.open_count < AccumLimit(settings_.in_accum_count)) {
     EvaluateEntry(index, new_brick);
     display_.RefreshEntryExitPanel(index);
   }
 }
 
-// ---- stages filled by the chart, signal, entry, exit and book parts ----
-
-// The book stages are in book/book_stages.cpp and book/order_events.cpp, the exit stage in
-// strategy/exit_stages.cpp, the signal and entry stages in strategy_stages.cpp.
-void TradingEngine::SaveOpenSets(int index) {
-  store_.SaveOpenSets(slots_[static_cast<std::size_t>(index)]);
-}
+// The stages live beside their rules: chart/chart_stages.cpp; strategy/signal_stages.cpp,
+// strategy/entry_stages.cpp and strategy/exit_stages.cpp; book/book_stages.cpp and
+// book/order_events.cpp.
 
 // ---- operations ----
 
@@ -512,6 +520,12 @@ void TradingEngine::ChangeItem(std::int32_t item_index) {
   control_.load_phase = kLoadPhaseLoading;
   chosen_item_index_ = item_index;
   StartupBegin();
+}
+
+void TradingEngine::ReportStartupStopped(std::string_view message) {
+  if (events_ != nullptr) {
+    events_->OnStartupStopped(message);
+  }
 }
 
 void TradingEngine::OnPositionFlat(std::int32_t exit_reason) {

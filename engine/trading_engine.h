@@ -36,6 +36,8 @@ struct EngineSetup {
   // Every tick recomputes the trend indicators over the whole series instead of stepping the
   // newest candle (slower; a run must give the same results either way).
   bool full_indicator_recompute = false;
+  // Where fills, closed sets, day limits and a stopped start-up are told; null: nowhere.
+  TradeEventPort* events = nullptr;
 };
 
 // Run control of the engine.
@@ -249,8 +251,9 @@ class TradingEngine {
   // Prepares and sends the exit of set n and makes it the pending exit; false (nothing sent)
   // when set n has no open quantity.
   bool SendExit(int slot, std::int32_t set_number);
-  // Starts the exit chosen by the exit evaluation (-1 none, 0 all sets, n one stage).
-  void StartExit(int slot, std::int32_t result, bool new_brick);
+  // Starts the exit chosen by the exit evaluation (-1 none, 0 all sets, n one stage); false
+  // when it cannot start yet (the newest set is an entry order that cannot be cancelled).
+  bool StartExit(int slot, std::int32_t result, bool new_brick);
   void RecomputeAverageFloor(int slot);
   // Loads the stored sets into the book; true when they agree with the brokerage's position.
   bool RestoreBook(int slot);
@@ -259,6 +262,9 @@ class TradingEngine {
   bool SendCancelOfPendingEntry(int slot);
   std::int32_t OrderNumberOfNotice(int slot) const;
   // ---- end position book and exits (book) ----
+
+  // Tells the event port (when there is one) that the start-up stopped, with its message box.
+  void ReportStartupStopped(std::string_view message);
 
   void BeginShutdown();
   void FinishShutdown();
@@ -270,6 +276,7 @@ class TradingEngine {
   DayLimitSettings LimitSettings() const;
 
   DisplayPort& display_;
+  TradeEventPort* events_ = nullptr;
   RequestPort& requests_;
   ClockPort& clock_;
   StorePort& store_;

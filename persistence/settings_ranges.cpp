@@ -114,4 +114,23 @@ bool SettingValueAllowed(const SettingKey& key, std::int32_t value) {
   return SettingRangeOf(key, range) && value >= range.lowest && value <= range.highest;
 }
 
+bool CheckSettingValue(std::string_view name, std::int64_t value, std::string& reason) {
+  const SettingKey* key = FindSettingKey(name);
+  if (key == nullptr) {
+    reason = "unknown settings key '" + std::string(name) + "'";
+    return false;
+  }
+  SettingRange range{};
+  if (!SettingRangeOf(*key, range)) {
+    reason = std::string(name) + " is fixed at load and cannot be set";
+    return false;
+  }
+  if (value < range.lowest || value > range.highest) {
+    reason = std::string(name) + "=" + std::to_string(value) + " is outside " +
+             std::to_string(range.lowest) + " to " + std::to_string(range.highest);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace trevik

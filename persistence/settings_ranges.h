@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "persistence/settings_catalogue.h"
 
@@ -19,5 +21,10 @@ bool SettingRangeOf(const SettingKey& key, SettingRange& range);
 
 // The key exists, can be stored and the value lies in its range.
 bool SettingValueAllowed(const SettingKey& key, std::int32_t value);
+
+// Whether `value` may be written to the key called `name`. False with a one-line reason in
+// `reason` when the key is unknown, fixed at load, or the value lies outside its range (or
+// outside 32 bits).
+bool CheckSettingValue(std::string_view name, std::int64_t value, std::string& reason);
 
 }  // namespace trevik

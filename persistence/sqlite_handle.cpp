@@ -79,6 +79,10 @@ bool SqliteStatement::BindReal(int index, double value) {
   return statement_ != nullptr && sqlite3_bind_double(statement_, index, value) == SQLITE_OK;
 }
 
+bool SqliteStatement::BindNull(int index) {
+  return statement_ != nullptr && sqlite3_bind_null(statement_, index) == SQLITE_OK;
+}
+
 int SqliteStatement::Step() {
   return statement_ == nullptr ? SQLITE_MISUSE : sqlite3_step(statement_);
 }

@@ -51,6 +51,7 @@ class SqliteStatement {
   bool BindText(int index, std::string_view text);
   bool BindInt(int index, std::int64_t value);
   bool BindReal(int index, double value);
+  bool BindNull(int index);
 
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int Step();

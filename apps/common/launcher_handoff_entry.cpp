@@ -7,9 +7,14 @@
 
 namespace trevik {
 
-int LauncherHandoffAtStart(std::string_view first_field, std::string_view program_name) {
-  const HandoffResult result =
-      RunLauncherHandoff(first_field, ExecutableFolder(), kLauncherBaseName, kReleasePublicKeyHex);
+int LauncherHandoffAtStart(std::string_view first_field, std::string_view program_name,
+                           const std::string& home_option) {
+  std::vector<std::string> launcher_arguments;
+  if (!home_option.empty()) {
+    launcher_arguments = {"--home", home_option};
+  }
+  const HandoffResult result = RunLauncherHandoff(
+      first_field, ExecutableFolder(), kLauncherBaseName, kReleasePublicKeyHex, launcher_arguments);
   switch (result.action) {
     case HandoffAction::kNormalStart:
       return -1;

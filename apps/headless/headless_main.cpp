@@ -19,15 +19,14 @@ void OnStopSignal(int /*signal*/) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (trevik::PrintRequestedHelp(argc, argv, trevik::HeadlessHelp())) {
+    return trevik::kExitNormal;
+  }
   trevik::HeadlessOptions options;
   std::string error;
   if (!trevik::ParseHeadlessOptions(argc, argv, options, error)) {
     std::fprintf(stderr, "trevik-headless: %s (see --help)\n", error.c_str());
     return trevik::kExitRefused;
-  }
-  if (options.help) {
-    std::printf("%s\n", trevik::HeadlessUsage());
-    return trevik::kExitNormal;
   }
   if (options.realtime) {
     // A paper-trading run is watched as it goes (often through a pipe): every run-log line is

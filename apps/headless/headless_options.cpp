@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "alerts/alert_settings.h"
 #include "persistence/settings_catalogue.h"
 #include "persistence/settings_ranges.h"
 #include "persistence/trade_database.h"
@@ -34,26 +35,20 @@ bool ReadSetting(std::string_view text, std::pair<std::string, std::int32_t>& se
   }
   const std::string_view name = text.substr(0, equals);
   const std::string_view value_text = text.substr(equals + 1);
-  const SettingKey* key = FindSettingKey(name);
-  if (key == nullptr) {
-    error = "--set: unknown settings key '" + std::string(name) + "'";
-    return false;
-  }
   std::int64_t value = 0;
   if (!ReadWholeInteger(value_text, value) || value < std::numeric_limits<std::int32_t>::min() ||
       value > std::numeric_limits<std::int32_t>::max()) {
-    error = "--set: " + std::string(name) + " needs a whole number, got '" +
-            std::string(value_text) + "'";
+    if (FindSettingKey(name) == nullptr) {
+      error = "--set: unknown settings key '" + std::string(name) + "'";
+    } else {
+      error = "--set: " + std::string(name) + " needs a whole number, got '" +
+              std::string(value_text) + "'";
+    }
     return false;
   }
-  SettingRange range{};
-  if (!SettingRangeOf(*key, range)) {
-    error = "--set: " + std::string(name) + " is fixed at load and cannot be set";
-    return false;
-  }
-  if (!SettingValueAllowed(*key, static_cast<std::int32_t>(value))) {
-    error = "--set: " + std::string(name) + "=" + std::string(value_text) + " is outside " +
-            std::to_string(range.lowest) + " to " + std::to_string(range.highest);
+  std::string reason;
+  if (!CheckSettingValue(name, value, reason)) {
+    error = "--set: " + reason;
     return false;
   }
   setting = {std::string(name), static_cast<std::int32_t>(value)};
@@ -62,11 +57,83 @@ bool ReadSetting(std::string_view text, std::pair<std::string, std::int32_t>& se
 
 }  // namespace
 
-const char* HeadlessUsage() {
-  return "usage: trevik-headless [--home DIR] [--account NUMBER] [--item CODE] "
-         "[--set KEY=VALUE]... [--ticks FILE [--live-from YYYYMMDDHHMMSS] | --seed N] "
-         "[--actions FILE] [--realtime] [--until YYYYMMDDHHMMSS | --duration SECONDS] "
-         "[--start-trading] [--no-fast-path] [--summary-json FILE]";
+namespace {
+
+constexpr std::string_view kHeadlessUsage[] = {
+    "[--home DIR] [--account NUMBER] [--item CODE] [--set KEY=VALUE]... [--ticks FILE "
+    "[--live-from YYYYMMDDHHMMSS] | --seed N] [--actions FILE] [--realtime] [--until "
+    "YYYYMMDDHHMMSS | --duration SECONDS] [--start-trading] [--no-fast-path] [--summary-json "
+    "FILE] [--alert-webhook URL]"};
+
+constexpr OptionHelp kHeadlessOptions[] = {
+    {"--home DIR",
+     "The home folder (DataBase and Log). Default: $TREVIK_HOME, else "
+     "$XDG_DATA_HOME/trevik (~/.local/share/trevik)."},
+    {"--account NUMBER",
+     "The account; default the most recently stored one, else the demo "
+     "account 0000000001."},
+    {"--item CODE",
+     "Trade this item of the item list (stored as the current item); refused "
+     "when not in the list."},
+    {"--set KEY=VALUE",
+     "Write a settings key before the start (repeatable); an unknown key or "
+     "a value outside its range is refused."},
+    {"--ticks FILE",
+     "Replay a tick file of the traded item (time,price[,volume] a line, the "
+     "time as YYYYMMDDHHMMSS) instead of the generated market; prices must lie "
+     "on the item's tick grid; the end of the file ends the run."},
+    {"--live-from YYYYMMDDHHMMSS", "With --ticks: earlier ticks only make the chart history."},
+    {"--seed N", "The generated market's seed (without --ticks)."},
+    {"--actions FILE",
+     "Operator actions, one a line YYYYMMDDHHMMSS,ACTION (start, pause, stop, "
+     "buy, sell, cancel, liquidate, liquidate-all, reset; # starts a comment); "
+     "each runs at the first simulated second at or after its time."},
+    {"--until YYYYMMDDHHMMSS", "End of the run in simulated time."},
+    {"--duration SECONDS",
+     "Length of the run in simulated time (default without --ticks: one "
+     "hour)."},
+    {"--start-trading",
+     "Press start once the history is loaded; without it the program waits "
+     "as the window would."},
+    {"--realtime",
+     "Pace the simulated clock by the wall clock (paper trading); each run-log "
+     "line is written out at once."},
+    {"--no-fast-path",
+     "Recompute every indicator in full on every tick (slower; gives the same "
+     "run)."},
+    {"--summary-json FILE",
+     "Write the end summary as JSON: ticks, closed_sets, "
+     "realized_profit, fees, day_result_won, engine_position, "
+     "broker_position, wall_seconds."},
+    {"--alert-webhook URL",
+     "Post the alerts (fills, closed sets, day limits, message boxes, the connection, a "
+     "stopped start-up, the end) as JSON to this http(s) address, over alert_webhook_url of "
+     "trevik.conf; the address is never shown beyond its host."},
+    {"--help", "Print this help and end."},
+};
+
+constexpr ProgramHelp kHeadlessHelp = {
+    "trevik-headless",
+    "the trading program without a window, over the simulated brokerage",
+    kHeadlessUsage,
+    "Logs in to the simulated brokerage, runs the start-up, loads the history and trades, "
+    "writes every run-log line to standard output and to the day's run-log file, stores sets "
+    "and trades, and at the end (or on SIGINT or SIGTERM) shuts down with the open sets saved "
+    "and prints a summary.\n\nThe same tick file, actions and settings always give the same "
+    "run log and database.",
+    kHeadlessOptions,
+    "0 for a normal end (end of the ticks, --until or --duration, a signal, the end of the "
+    "trading window or the day); 1 when the run ended on an error (login refused, start-up "
+    "stopped, settings unreadable, item not found, the book not matching the brokerage); 2 for "
+    "bad arguments or files (one line on standard error; nothing is written).",
+    "TREVIK_HOME chooses the home folder; XDG_DATA_HOME and XDG_CONFIG_HOME (the key that "
+    "protects stored passwords) are used as usual.",
+};
+
+}  // namespace
+
+const ProgramHelp& HeadlessHelp() {
+  return kHeadlessHelp;
 }
 
 bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& options,
@@ -135,6 +202,13 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& op
       }
     } else if (arg == "--summary-json") {
       options.summary_json = value;
+    } else if (arg == "--alert-webhook") {
+      // The address may hold a token: the refusal never repeats it.
+      if (!IsWebhookAddress(value)) {
+        error = "--alert-webhook needs an http:// or https:// address";
+        return false;
+      }
+      options.alert_webhook = value;
     } else if (arg == "--realtime") {
       options.realtime = true;
     } else if (arg == "--start-trading") {

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/program_help.h"
+
 namespace trevik {
 
 // What the headless program was asked to do.
@@ -23,7 +25,8 @@ struct HeadlessOptions {
   bool start_trading = false;
   bool full_indicator_recompute = false;  // --no-fast-path
   std::string summary_json;               // where the end summary goes as JSON
-  bool help = false;                      // --help: print the usage and end
+  std::string alert_webhook;  // --alert-webhook URL: wins over trevik.conf and the environment
+  bool help = false;          // --help: print the usage and end
 };
 
 // The seconds a run on the generated market lasts when neither --until nor --duration is given.
@@ -36,7 +39,7 @@ inline constexpr std::int64_t kDefaultGeneratedSeconds = 3600;
 bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& options,
                           std::string& error);
 
-// The usage text.
-const char* HeadlessUsage();
+// The command line as data: the --help text and the manual page are written from it.
+const ProgramHelp& HeadlessHelp();
 
 }  // namespace trevik

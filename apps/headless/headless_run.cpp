@@ -13,11 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "alerts/alert_center.h"
 #include "apps/headless/console_display.h"
 #include "apps/headless/operator_actions.h"
 #include "apps/headless/run_summary.h"
 #include "apps/session/simulated_session.h"
 #include "base/home_folder.h"
+#include "base/installation_settings.h"
 #include "persistence/item_list.h"
 #include "persistence/settings_catalogue.h"
 #include "persistence/trade_database.h"
@@ -228,6 +230,42 @@ SimOptions SimOptionsFor(const HeadlessOptions& options, const RunPlan& plan) {
   return sim;
 }
 
+// How long the program's end waits for the alerts still queued (the last one included).
+constexpr std::chrono::milliseconds kAlertEndLimit{3000};
+
+// The alert settings of the home folder's trevik.conf and the environment, with the webhook of
+// the command line over them. Notes go to standard error, never an address's secret part.
+AlertCenter::Setup AlertSetupFor(const HeadlessOptions& options,
+                                 const std::filesystem::path& home) {
+  const InstallationSettings installation = InstallationSettings::Read(home);
+  std::string notice = installation.notice();
+  AlertCenter::Setup setup;
+  setup.settings = ReadAlertSettings(installation, notice);
+  if (!options.alert_webhook.empty()) {
+    setup.settings.webhook_url = options.alert_webhook;
+  }
+  if (!notice.empty()) {
+    Refuse(notice);
+  }
+  setup.program = "trevik-headless";
+  setup.notes = [](std::string_view line) {
+    std::fprintf(stderr, "trevik-headless: %.*s\n", static_cast<int>(line.size()), line.data());
+  };
+  return setup;
+}
+
+// Ends the alerts on every way out of the run: the last alert is tried within the limit.
+class AlertsEnd {
+ public:
+  explicit AlertsEnd(AlertCenter& alerts) : alerts_(alerts) {}
+  ~AlertsEnd() { alerts_.Finish(kAlertEndLimit); }
+  AlertsEnd(const AlertsEnd&) = delete;
+  AlertsEnd& operator=(const AlertsEnd&) = delete;
+
+ private:
+  AlertCenter& alerts_;
+};
+
 // Why the loop stopped.
 enum class RunEnd { kRunning, kSignal, kFinished, kUntil, kDuration, kTicksUsed };
 
@@ -355,16 +393,26 @@ int RunHeadless(const HeadlessOptions& options) {
     return kExitRefused;
   }
   const auto wall_start = std::chrono::steady_clock::now();
+  AlertCenter alerts(AlertSetupFor(options, plan.home));
+  if (alerts.active()) {
+    std::fprintf(stderr, "trevik-headless: %s\n", alerts.Describe().c_str());
+  }
   ConsoleDisplay display;
+  AlertingDisplay alerting_display(display, alerts);
   SimulatedSessionSetup setup;
   setup.sim = SimOptionsFor(options, plan);
-  setup.display = &display;
+  setup.display = &alerting_display;
+  setup.events = &alerts;
   setup.full_indicator_recompute = options.full_indicator_recompute;
   std::unique_ptr<SimulatedSession> session = SimulatedSession::Open(setup, error);
+  // Ended before the session goes, which the alerts' clock reads.
+  const AlertsEnd alerts_end(alerts);
   if (session == nullptr) {
     Refuse("the simulated brokerage cannot start: " + error);
     return kExitError;
   }
+  const SimulatedSession* clock_source = session.get();
+  alerts.SetClock([clock_source] { return std::string(clock_source->engine().clock_text()); });
   if (!StoreChoices(options, plan, session->database(), error)) {
     Refuse(error);
     return kExitError;

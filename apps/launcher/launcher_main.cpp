@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "apps/launcher/launcher_help.h"
 #include "base/home_folder.h"
 #include "base/launcher_handoff.h"
 #include "launcher/window/launcher_flow.h"
 #include "trevik/release_public_key.h"
 
 int main(int argc, char** argv) {
+  if (trevik::PrintRequestedHelp(argc, argv, trevik::kLauncherHelp)) {
+    return 0;
+  }
   std::string home_option;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--home") == 0) {
@@ -20,6 +24,7 @@ int main(int argc, char** argv) {
   trevik::LauncherRun run;
   run.folder = trevik::ExecutableFolder();
   run.public_key_hex = std::string(trevik::kReleasePublicKeyHex);
+  run.home_option = home_option;
   const std::string home = trevik::ResolveHomeFolder(home_option, trevik::ReadHomeEnvironment());
   std::string error_text;
   if (run.folder.empty() || !trevik::LoadLauncherSettings(home, trevik::ReadLauncherEnvironment(),

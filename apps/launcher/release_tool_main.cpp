@@ -5,22 +5,27 @@
 //       -DTREVIK_RELEASE_PUBLIC_KEY=...
 //   trevik_release_tool version PROGRAM
 //       prints the version text carried by a program file
-//   trevik_release_tool publish SECRET_FILE FOLDER [SEQUENCE]
-//       writes NAME.sha256 and NAME.sha256.sig beside trevik_launcher and trevik in FOLDER,
-//       and release.txt with its signature from the versions the two files carry. The list's
-//       sequence is SEQUENCE, which must be above the one of a list already in FOLDER, or
-//       by default the larger of that one + 1 and the current time in seconds since 1970:
-//       launchers refuse a list whose sequence is below one they accepted before.
+//   trevik_release_tool publish SECRET_FILE OUT_FOLDER LAUNCHER PROGRAM [SEQUENCE]
+//       checks the built launcher and trading program (one version, the release key of
+//       SECRET_FILE built in, a version never published before with other contents), then
+//       copies them into OUT_FOLDER as trevik_launcher and trevik and writes the signed
+//       release manifest (release.txt.sig, then release.txt) last. The manifest's sequence is
+//       SEQUENCE, which must be above the one of a manifest already in OUT_FOLDER, or by
+//       default the larger of that one + 1 and the current time in seconds since 1970:
+//       launchers refuse a manifest whose sequence is below one they accepted before.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/launcher_handoff.h"
 #include "base/version_marker.h"
@@ -33,7 +38,7 @@ int Usage() {
   std::fputs(
       "usage: trevik_release_tool keygen SECRET_FILE\n"
       "       trevik_release_tool version PROGRAM\n"
-      "       trevik_release_tool publish SECRET_FILE FOLDER [SEQUENCE]\n",
+      "       trevik_release_tool publish SECRET_FILE OUT_FOLDER LAUNCHER PROGRAM [SEQUENCE]\n",
       stderr);
   return 2;
 }
@@ -61,31 +66,34 @@ int Keygen(const char* path) {
   return 0;
 }
 
-int Publish(const char* secret_path, const std::string& folder, const char* sequence_text) {
+int Publish(const char* secret_path, const std::string& folder, const char* launcher,
+            const char* program, const char* sequence_text) {
   std::ifstream file(secret_path);
   std::string secret;
   std::getline(file, secret);
-  while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) {
-    secret.pop_back();
-  }
-  trevik::UpdateInfo info;
-  info.launcher_version =
-      trevik::ReadVersionText(folder + "/" + std::string(trevik::kLauncherBaseName));
-  info.program_version =
-      trevik::ReadVersionText(folder + "/" + std::string(trevik::kProgramBaseName));
+  std::uint64_t sequence = 0;
   if (sequence_text == nullptr) {
-    info.sequence =
-        trevik::NextReleaseSequence(folder, static_cast<std::uint64_t>(std::time(nullptr)));
-  } else if (!trevik::ParseReleaseSequence(sequence_text, info.sequence)) {
+    sequence = trevik::NextReleaseSequence(folder, static_cast<std::uint64_t>(std::time(nullptr)));
+  } else if (!trevik::ParseReleaseSequence(sequence_text, sequence)) {
     std::fprintf(stderr, "the sequence must be a number of 1 or more: %s\n", sequence_text);
     return 2;
   }
+  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "cannot make %s: %s\n", folder.c_str(), std::strerror(errno));
+    return 1;
+  }
+  const std::vector<trevik::ReleaseProgram> programs = {
+      {std::string(trevik::kLauncherBaseName), launcher},
+      {std::string(trevik::kProgramBaseName), program}};
+  trevik::ReleaseManifest published;
   std::string error_text;
-  if (!trevik::PublishRelease(folder, info, secret, error_text)) {
+  const bool ok = trevik::PublishRelease(folder, programs, sequence, secret, published, error_text);
+  std::fill(secret.begin(), secret.end(), '\0');
+  if (!ok) {
     std::fprintf(stderr, "%s\n", error_text.c_str());
     return 1;
   }
-  std::fputs(trevik::ReleaseListText(info).c_str(), stdout);
+  std::fputs(trevik::ReleaseManifestText(published).c_str(), stdout);
   return 0;
 }
 
@@ -104,8 +112,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", version.c_str());
     return 0;
   }
-  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "publish") == 0) {
-    return Publish(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+  if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "publish") == 0) {
+    return Publish(argv[2], argv[3], argv[4], argv[5], argc == 7 ? argv[6] : nullptr);
   }
   return Usage();
 }

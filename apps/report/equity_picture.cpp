@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apps/report/chart_scales.h"
+
 namespace trevik {
 
 namespace {
@@ -17,8 +19,7 @@ namespace {
 constexpr double kLeftMargin = 90.0;
 constexpr double kRightMargin = 30.0;
 constexpr double kTopMargin = 50.0;
-constexpr double kBottomMargin = 50.0;
-constexpr int kValueGridLines = 5;
+constexpr double kBottomMargin = 60.0;
 constexpr double kMarkerSize = 6.0;
 constexpr int kSvgDotsPerInch = 90;
 
@@ -28,60 +29,71 @@ const QColor kFlatColor(0x80, 0x80, 0x80);
 const QColor kCurveColor(0x20, 0x20, 0x20);
 const QColor kGridColor(0xdd, 0xdd, 0xdd);
 
-// Maps set numbers and dollars into the plot rectangle.
-struct PlotScale {
-  QRectF area;
-  double low;
-  double high;
-  int points;
+constexpr int kValueIntervals = 6;
+constexpr int kTimeTicks = 9;
 
-  double X(int index) const {
-    if (points <= 1) {
-      return area.left();
-    }
-    return area.left() + area.width() * index / (points - 1);
-  }
-  double Y(double value) const {
-    return area.bottom() - area.height() * (value - low) / (high - low);
-  }
-};
-
-PlotScale ScaleFor(QSize size, std::span<const double> curve) {
-  double low = 0.0;
-  double high = 0.0;
-  for (double value : curve) {
-    low = std::min(low, value);
-    high = std::max(high, value);
-  }
-  const double span = high - low;
-  const double pad = span > 0.0 ? span * 0.05 : 1.0;
-  const QRectF area(kLeftMargin, kTopMargin, size.width() - kLeftMargin - kRightMargin,
-                    size.height() - kTopMargin - kBottomMargin);
-  return PlotScale{area, low - pad, high + pad, static_cast<int>(curve.size())};
+QString Text(const std::string& text) {
+  return QString::fromStdString(text);
 }
 
-void DrawGrid(QPainter& painter, const PlotScale& scale) {
+// The plot rectangle and its axes for the sets' equity over time.
+struct EquityPlot {
+  PlotFrame frame;
+  ValueAxis values;
+  std::vector<TimeTick> times;
+};
+
+EquityPlot PlotFor(QSize size, std::span<const TimedValue> equity) {
+  double low = 0.0;
+  double high = 0.0;
+  for (const TimedValue& point : equity) {
+    low = std::min(low, point.value);
+    high = std::max(high, point.value);
+  }
+  EquityPlot plot;
+  plot.values = RoundValueAxis(low, high, kValueIntervals);
+  const std::int64_t first = equity.empty() ? 0 : equity.front().seconds;
+  const std::int64_t last = equity.empty() ? 0 : equity.back().seconds;
+  plot.frame = PlotFrame{kLeftMargin,
+                         kTopMargin,
+                         size.width() - kLeftMargin - kRightMargin,
+                         size.height() - kTopMargin - kBottomMargin,
+                         first,
+                         last,
+                         plot.values.Low(),
+                         plot.values.High()};
+  if (!equity.empty()) {
+    plot.times = TimeAxisTicks(first, last, kTimeTicks);
+  }
+  return plot;
+}
+
+void DrawGrid(QPainter& painter, const EquityPlot& plot) {
+  const PlotFrame& frame = plot.frame;
+  const QRectF area(frame.left, frame.top, frame.width, frame.height);
   painter.setFont(QFont(QStringLiteral("Sans"), 9));
-  for (int i = 0; i <= kValueGridLines; ++i) {
-    const double value = scale.low + (scale.high - scale.low) * i / kValueGridLines;
-    const double y = scale.Y(value);
+  for (double value : plot.values.ticks) {
+    const double y = frame.Y(value);
     painter.setPen(QPen(kGridColor, 1.0));
-    painter.drawLine(QPointF(scale.area.left(), y), QPointF(scale.area.right(), y));
+    painter.drawLine(QPointF(frame.left, y), QPointF(frame.Right(), y));
     painter.setPen(Qt::black);
     painter.drawText(QRectF(0.0, y - 8.0, kLeftMargin - 8.0, 16.0),
-                     Qt::AlignRight | Qt::AlignVCenter,
-                     (value < 0.0 ? QStringLiteral("-$%1") : QStringLiteral("$%1"))
-                         .arg(std::fabs(value), 0, 'f', 2));
+                     Qt::AlignRight | Qt::AlignVCenter, Text(MoneyText(value)));
+  }
+  for (const TimeTick& tick : plot.times) {
+    const double x = frame.X(tick.seconds);
+    painter.setPen(QPen(kGridColor, 1.0));
+    painter.drawLine(QPointF(x, frame.top), QPointF(x, frame.Bottom()));
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(x - 60.0, frame.Bottom() + 6.0, 120.0, 16.0),
+                     Qt::AlignHCenter | Qt::AlignTop, Text(tick.label));
   }
   painter.setPen(QPen(Qt::black, 1.0, Qt::DashLine));
-  painter.drawLine(QPointF(scale.area.left(), scale.Y(0.0)),
-                   QPointF(scale.area.right(), scale.Y(0.0)));
+  painter.drawLine(QPointF(frame.left, frame.Y(0.0)), QPointF(frame.Right(), frame.Y(0.0)));
   painter.setPen(QPen(Qt::black, 1.0));
-  painter.drawRect(scale.area);
-  const int sets = scale.points - 1;
-  painter.drawText(QRectF(scale.area.left(), scale.area.bottom() + 6.0, scale.area.width(), 20.0),
-                   Qt::AlignHCenter | Qt::AlignTop,
-                   QStringLiteral("closed sets (%1), in the order they closed").arg(sets));
+  painter.drawRect(area);
+  painter.drawText(QRectF(frame.left, frame.Bottom() + 24.0, frame.width, 20.0),
+                   Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("exit time of the set"));
 }
 
 void DrawMarker(QPainter& painter, QPointF at, double profit) {
@@ -124,24 +136,31 @@ void PaintEquityPicture(QPainter& painter, QSize size, const EquityPicture& pict
   painter.setPen(Qt::black);
   painter.setFont(QFont(QStringLiteral("Sans"), 12, QFont::Bold));
   painter.drawText(QRectF(0.0, 8.0, size.width(), 30.0), Qt::AlignHCenter | Qt::AlignVCenter,
-                   QString::fromStdString(picture.title));
-  const std::span<const double> curve = picture.curve;
-  const PlotScale scale = ScaleFor(size, curve);
-  DrawGrid(painter, scale);
-  if (curve.size() < 2) {
-    painter.drawText(scale.area, Qt::AlignCenter, QStringLiteral("no closed sets"));
+                   Text(picture.title));
+  const std::vector<TimedValue> equity = EquityOverTime(picture.trades);
+  const EquityPlot plot = PlotFor(size, equity);
+  DrawGrid(painter, plot);
+  if (equity.size() < 2) {
+    painter.drawText(QRectF(plot.frame.left, plot.frame.top, plot.frame.width, plot.frame.height),
+                     Qt::AlignCenter, QStringLiteral("no closed sets"));
     return;
   }
+  // The equity holds until the next exit, then steps.
   QPolygonF line;
-  for (std::size_t i = 0; i < curve.size(); ++i) {
-    line << QPointF(scale.X(static_cast<int>(i)), scale.Y(curve[i]));
+  for (std::size_t i = 0; i < equity.size(); ++i) {
+    const double x = plot.frame.X(equity[i].seconds);
+    if (i > 0) {
+      line << QPointF(x, plot.frame.Y(equity[i - 1].value));
+    }
+    line << QPointF(x, plot.frame.Y(equity[i].value));
   }
   painter.setPen(QPen(kCurveColor, 2.0));
   painter.setBrush(Qt::NoBrush);
   painter.drawPolyline(line);
-  const std::size_t marked = std::min(picture.trades.size(), curve.size() - 1);
-  for (std::size_t i = 0; i < marked; ++i) {
-    DrawMarker(painter, line[static_cast<qsizetype>(i + 1)], picture.trades[i].profit);
+  for (std::size_t i = 0; i < picture.trades.size(); ++i) {
+    DrawMarker(painter,
+               QPointF(plot.frame.X(equity[i + 1].seconds), plot.frame.Y(equity[i + 1].value)),
+               picture.trades[i].profit);
   }
 }
 

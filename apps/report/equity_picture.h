@@ -1,8 +1,9 @@
 #pragma once
 
-// The picture of the closed-trade equity curve with every set marked (red triangle up for a
-// winning set, blue triangle down for a losing one, grey dot for a set at 0), drawn the same
-// way into a PNG and an SVG. Needs a QGuiApplication (the offscreen platform will do).
+// The picture of the closed-trade equity over time with every set marked at its exit (red
+// triangle up for a winning set, blue triangle down for a losing one, grey dot for a set at 0),
+// drawn the same way into a PNG and an SVG. Value ticks are round dollar amounts, time ticks
+// round clock steps. Needs a QGuiApplication (the offscreen platform will do).
 
 #include <QSize>
 #include <filesystem>
@@ -19,8 +20,7 @@ inline constexpr QSize kEquityPictureSize{1200, 600};
 
 struct EquityPicture {
   std::string title;
-  std::span<const double> curve;        // EquityCurve of the sets
-  std::span<const ClosedTrade> trades;  // curve.size() - 1 sets
+  std::span<const ClosedTrade> trades;  // in the order they closed
 };
 
 // Draws the picture into the rectangle (0, 0, size).

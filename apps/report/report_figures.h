@@ -24,6 +24,13 @@ struct ClosedTrade {
   double fee = 0.0;     // dollars, entry and exit together
 };
 
+// What the report covers.
+struct ReportScope {
+  std::string account;
+  std::string first_day;  // YYYYMMDD, "00000000" for no lower bound
+  std::string last_day;   // YYYYMMDD, "99999999" for no upper bound
+};
+
 struct ReportFigures {
   int trades = 0;
   int wins = 0;    // sets with a profit above 0
@@ -43,6 +50,18 @@ struct ReportFigures {
   double profit_per_day = 0.0;  // realized profit / trading days, 0 without a set
 };
 
+// The equity over time: 0 at the entry of the first set, then the running sum of the stored
+// profits at each set's exit, in civil seconds (sim/civil_time.h). A time that cannot be read,
+// or one before the previous point, takes the previous point's time. Without a set: empty.
+struct TimedValue {
+  std::int64_t seconds = 0;
+  double value = 0.0;
+};
+std::vector<TimedValue> EquityOverTime(std::span<const ClosedTrade> trades);
+
+// The drawdown at each point of the curve: its value less the running peak (<= 0).
+std::vector<double> DrawdownCurve(std::span<const double> curve);
+
 // The closed-trade equity curve: 0 before the first set, then the running sum of the stored
 // profits in the order given (trades.size() + 1 values).
 std::vector<double> EquityCurve(std::span<const ClosedTrade> trades);
@@ -51,5 +70,29 @@ std::vector<double> EquityCurve(std::span<const ClosedTrade> trades);
 double MaxDrawdown(std::span<const double> curve);
 
 ReportFigures ComputeFigures(std::span<const ClosedTrade> trades);
+
+// The sets closed in one day or one month.
+struct PeriodResult {
+  std::string period;  // YYYYMMDD or YYYYMM of the exit time
+  int trades = 0;
+  int wins = 0;
+  int losses = 0;
+  double profit = 0.0;  // stored profits
+  double fees = 0.0;
+  double net = 0.0;  // profit less fees
+};
+enum class Period { kDay, kMonth };
+// One result per period that has a set, in calendar order.
+std::vector<PeriodResult> ProfitByPeriod(std::span<const ClosedTrade> trades, Period period);
+
+// How many sets' profits fall into each bin [first_edge + i * width, first_edge + (i+1) *
+// width). The edges are round numbers and 0 is always an edge, so a bin holds either wins or
+// losses (and sets at 0 in the first bin from 0 up). Without a set: no bins.
+struct ResultHistogram {
+  double first_edge = 0.0;
+  double width = 1.0;
+  std::vector<int> counts;
+};
+ResultHistogram HistogramOfResults(std::span<const ClosedTrade> trades, int max_bins);
 
 }  // namespace trevik

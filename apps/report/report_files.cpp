@@ -5,18 +5,14 @@
 #include <cstdio>
 #include <fstream>
 
+#include "apps/report/chart_scales.h"
+
 namespace trevik {
 
 namespace {
 
 std::string ScopeDay(const std::string& day, const char* open_text) {
   return day == "00000000" || day == "99999999" ? std::string(open_text) : day;
-}
-
-std::string Money(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
 }
 
 const char* SideText(std::int32_t side) {
@@ -82,16 +78,16 @@ std::string SummaryText(const ReportScope& scope, const ReportFigures& figures) 
           ScopeDay(scope.last_day, "last") + "\n";
   text += "trades           " + std::to_string(figures.trades) + " (" +
           std::to_string(figures.wins) + " won, " + std::to_string(figures.losses) + " lost)\n";
-  text += "realized profit  $" + Money(figures.realized_profit) + "\n";
-  text += "fees             $" + Money(figures.fees) + "\n";
-  text += "net profit       $" + Money(figures.net_profit) + "\n";
+  text += "realized profit  " + MoneyText(figures.realized_profit) + "\n";
+  text += "fees             " + MoneyText(figures.fees) + "\n";
+  text += "net profit       " + MoneyText(figures.net_profit) + "\n";
   text += "profit factor    " +
           (figures.has_profit_factor ? NumberText(figures.profit_factor, 4)
                                      : std::string(figures.trades > 0 ? "no losing set" : "-")) +
           "\n";
-  text += "largest loss     $" + Money(figures.largest_loss) + "\n";
-  text += "max drawdown     $" + Money(figures.max_drawdown) + "\n";
-  text += "profit per day   $" + Money(figures.profit_per_day) + " over " +
+  text += "largest loss     " + MoneyText(figures.largest_loss) + "\n";
+  text += "max drawdown     " + MoneyText(figures.max_drawdown) + "\n";
+  text += "profit per day   " + MoneyText(figures.profit_per_day) + " over " +
           std::to_string(figures.trading_days) + " day(s)\n";
   return text;
 }

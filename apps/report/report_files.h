@@ -10,13 +10,6 @@
 
 namespace trevik {
 
-// What the report covers.
-struct ReportScope {
-  std::string account;
-  std::string first_day;  // YYYYMMDD, "00000000" for no lower bound
-  std::string last_day;   // YYYYMMDD, "99999999" for no upper bound
-};
-
 // A number as JSON and the CSV show it: the shortest text that reads back as the same value
 // after rounding to `places` decimals ("12.5", "-3", "0.1").
 std::string NumberText(double value, int places);

@@ -12,6 +12,9 @@
 #include "base/home_folder.h"
 
 int main(int argc, char** argv) {
+  if (trevik::PrintRequestedHelp(argc, argv, trevik::ReportHelp())) {
+    return 0;
+  }
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) {
     args.emplace_back(argv[i]);
@@ -19,13 +22,8 @@ int main(int argc, char** argv) {
   trevik::ReportOptions options;
   std::string error;
   if (!trevik::ParseReportArguments(args, options, error)) {
-    std::fprintf(stderr, "trevik-report: %s\n%s\n", error.c_str(),
-                 std::string(trevik::kReportUsage).c_str());
+    std::fprintf(stderr, "trevik-report: %s (see --help)\n", error.c_str());
     return 2;
-  }
-  if (options.help) {
-    std::printf("%s\n", std::string(trevik::kReportUsage).c_str());
-    return 0;
   }
   options.home = trevik::ResolveHomeFolder(options.home, trevik::ReadHomeEnvironment());
 

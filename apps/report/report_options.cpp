@@ -53,7 +53,47 @@ bool ReadDay(std::string_view option, std::string_view value, std::string& day,
   return true;
 }
 
+constexpr std::string_view kReportUsage[] = {
+    "[--home DIR] [--account NUMBER] [--day YYYYMMDD | --from YYYYMMDD --to YYYYMMDD] [--html] "
+    "--out DIR"};
+
+constexpr OptionHelp kReportOptions[] = {
+    {"--home DIR",
+     "The home folder whose trade store is read. Default: $TREVIK_HOME, else "
+     "$XDG_DATA_HOME/trevik (~/.local/share/trevik)."},
+    {"--account NUMBER", "The account; needed only when the home folder holds several."},
+    {"--day YYYYMMDD", "Only the sets closed on this day."},
+    {"--from YYYYMMDD", "Only the sets closed on this day or later."},
+    {"--to YYYYMMDD", "Only the sets closed on this day or earlier."},
+    {"--html",
+     "Also write report.html: the whole report as one self-contained page (inline "
+     "SVG, no script, nothing fetched)."},
+    {"--out DIR",
+     "The folder the report is written to (created when missing): summary.txt, "
+     "summary.json, trades.csv, equity.png, equity.svg and, with --html, "
+     "report.html."},
+    {"--help", "Print this help and end."},
+};
+
+constexpr ProgramHelp kReportHelp = {
+    "trevik-report",
+    "figures, trade list and pictures of the closed sets of a trade store",
+    kReportUsage,
+    "Reads the closed sets of one account from the home folder's trade store (it never writes "
+    "to it) and writes their figures, the list of sets and the closed-trade equity picture "
+    "into a folder. Needs no display.\n\nMoney is in dollars; a set's profit is the profit "
+    "stored with it, before fees.",
+    kReportOptions,
+    "0 when the report was written; 1 when the store could not be read or a file not written; "
+    "2 for bad arguments.",
+    "TREVIK_HOME chooses the home folder; XDG_DATA_HOME and XDG_CONFIG_HOME are used as usual.",
+};
+
 }  // namespace
+
+const ProgramHelp& ReportHelp() {
+  return kReportHelp;
+}
 
 bool IsCalendarDay(std::string_view text) {
   if (text.size() != 8) {
@@ -85,6 +125,10 @@ bool ParseReportArguments(std::span<const std::string_view> args, ReportOptions&
     if (name == "--help" || name == "-h") {
       options.help = true;
       return true;
+    }
+    if (arg == "--html") {
+      options.html = true;
+      continue;
     }
     const bool known = name == "--home" || name == "--account" || name == "--day" ||
                        name == "--from" || name == "--to" || name == "--out";

@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/program_help.h"
+
 namespace trevik {
 
-inline constexpr std::string_view kReportUsage =
-    "usage: trevik-report [--home DIR] [--account NUMBER] [--day YYYYMMDD | --from YYYYMMDD "
-    "--to YYYYMMDD] --out DIR";
+// The command line as data: the --help text, the usage line of an error and the manual page
+// are written from it.
+const ProgramHelp& ReportHelp();
 
 struct ReportOptions {
   std::string home;     // empty: the default home folder
@@ -18,14 +20,16 @@ struct ReportOptions {
   // Exit days selected, inclusive, as YYYYMMDD; the defaults select every stored set.
   std::string first_day = "00000000";
   std::string last_day = "99999999";
-  std::string out;  // folder the report files are written to
+  std::string out;    // folder the report files are written to
+  bool html = false;  // also write the report as one page, report.html
   bool help = false;
 };
 
 // A real calendar date written as eight digits YYYYMMDD.
 bool IsCalendarDay(std::string_view text);
 
-// Reads the arguments that follow the program name. Each option takes its value as the next
+// Reads the arguments that follow the program name. --html takes no value; each other option
+// takes its value as the next
 // argument or after "=". --day D selects one exit day; --from and --to bound a range (either
 // may be left out). False with a one-line reason in error when an argument is unknown, a value
 // is missing or malformed, a day is not a calendar date, --day is combined with --from/--to,

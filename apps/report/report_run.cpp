@@ -2,8 +2,10 @@
 
 #include <filesystem>
 
+#include "apps/report/chart_scales.h"
 #include "apps/report/equity_picture.h"
 #include "apps/report/report_files.h"
+#include "apps/report/report_page.h"
 #include "apps/report/trade_reader.h"
 #include "base/home_folder.h"
 
@@ -12,16 +14,9 @@ namespace trevik {
 namespace {
 
 std::string PictureTitle(const ReportScope& scope, const ReportFigures& figures) {
-  std::string title = "Closed-trade equity, account " + scope.account;
-  if (scope.first_day == scope.last_day) {
-    title += ", " + scope.first_day;
-  } else if (scope.first_day != "00000000" || scope.last_day != "99999999") {
-    title += ", " + scope.first_day + " to " + scope.last_day;
-  }
-  title += ": " + std::to_string(figures.trades) + " sets, $" +
-           NumberText(figures.realized_profit, 2) + " before $" + NumberText(figures.fees, 2) +
-           " fees";
-  return title;
+  return "Closed-trade equity, account " + scope.account + ", " + ScopeText(scope) + ": " +
+         std::to_string(figures.trades) + " sets, " + MoneyText(figures.realized_profit) +
+         " before " + MoneyText(figures.fees) + " fees";
 }
 
 }  // namespace
@@ -43,13 +38,17 @@ bool RunReport(const ReportOptions& options, ReportResult& result, std::string& 
   const ReportScope scope{reading.account, options.first_day, options.last_day};
   result.summary_text = SummaryText(scope, result.figures);
   const std::filesystem::path out(options.out);
-  const std::vector<double> curve = EquityCurve(reading.trades);
-  const EquityPicture picture{PictureTitle(scope, result.figures), curve, reading.trades};
-  return WriteTextFile(out / kSummaryTextFile, result.summary_text, error) &&
-         WriteTextFile(out / kSummaryJsonFile, SummaryJson(scope, result.figures), error) &&
-         WriteTextFile(out / kTradesCsvFile, TradesCsv(reading.trades), error) &&
-         WriteEquityPng(out / kEquityPngFile, picture, error) &&
-         WriteEquitySvg(out / kEquitySvgFile, picture, error);
+  const EquityPicture picture{PictureTitle(scope, result.figures), reading.trades};
+  if (!WriteTextFile(out / kSummaryTextFile, result.summary_text, error) ||
+      !WriteTextFile(out / kSummaryJsonFile, SummaryJson(scope, result.figures), error) ||
+      !WriteTextFile(out / kTradesCsvFile, TradesCsv(reading.trades), error) ||
+      !WriteEquityPng(out / kEquityPngFile, picture, error) ||
+      !WriteEquitySvg(out / kEquitySvgFile, picture, error)) {
+    return false;
+  }
+  return !options.html ||
+         WriteTextFile(out / kReportHtmlFile, ReportPageHtml(scope, reading.trades, result.figures),
+                       error);
 }
 
 }  // namespace trevik

@@ -16,6 +16,7 @@ inline constexpr const char* kSummaryJsonFile = "summary.json";
 inline constexpr const char* kTradesCsvFile = "trades.csv";
 inline constexpr const char* kEquityPngFile = "equity.png";
 inline constexpr const char* kEquitySvgFile = "equity.svg";
+inline constexpr const char* kReportHtmlFile = "report.html";  // with --html
 
 struct ReportResult {
   std::string account;

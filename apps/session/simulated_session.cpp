@@ -42,12 +42,15 @@ std::unique_ptr<SimulatedSession> SimulatedSession::Open(const SimulatedSessionS
   session->store_ = std::make_unique<TradeStore>(*session->database_);
   session->loop_ = std::make_unique<SimulatedLoop>(start_epoch);
   SimulatedLoop& loop = *session->loop_;
-  session->link_ = std::make_unique<BrokerLink>(BrokerLinkSetup{
-      session->sim_.get(), setup.display, &loop.clock(), &loop, TrThreadForm::kQueued});
+  BrokerLinkSetup link_setup{session->sim_.get(), setup.display, &loop.clock(), &loop,
+                             TrThreadForm::kQueued};
+  link_setup.events = setup.events;
+  session->link_ = std::make_unique<BrokerLink>(link_setup);
   EngineSetup engine_setup{setup.display, session->link_.get(),
                            &loop.clock(), session->store_.get(),
                            home,          DefaultItemMasterPath(home)};
   engine_setup.full_indicator_recompute = setup.full_indicator_recompute;
+  engine_setup.events = setup.events;
   session->engine_ = std::make_unique<TradingEngine>(engine_setup);
   session->link_->Attach(*session->engine_);
   session->receiver_ = std::make_unique<EngineEventReceiver>(*session->engine_);

@@ -24,6 +24,7 @@ struct SimulatedSessionSetup {
   DisplayPort* display = nullptr;         // where run-log lines and messages go
   std::filesystem::path secret_key_file;  // empty: the per-user key file
   bool full_indicator_recompute = false;  // every tick recomputes the indicators in full
+  TradeEventPort* events = nullptr;       // fills, closes, limits, connection (alerts)
 };
 
 // The trading engine, the brokerage link with its request queue and the simulated brokerage

@@ -1,21 +1,26 @@
 #include <string>
 
+#include "apps/trevik/trevik_help.h"
 #include "base/launcher_handoff.h"
 #include "ui/app/sim_live_link.h"
 #include "ui/app/trevik_app.h"
 #include "ui/main_window/main_panels.h"
 
 int main(int argc, char** argv) {
+  if (trevik::PrintRequestedHelp(argc, argv, trevik::kTrevikHelp)) {
+    return 0;
+  }
   trevik::AppWiring wiring;
   // The hand-off field is found among the options by the program's command-line reading.
   const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "trevik";
-  wiring.handoff = [program](const std::string& first_field) {
-    return trevik::LauncherHandoffAtStart(first_field, program);
+  wiring.handoff = [program](const std::string& first_field, const std::string& home_option) {
+    return trevik::LauncherHandoffAtStart(first_field, program, home_option);
   };
   wiring.link = [](const trevik::LinkParts& parts,
                    std::string& error) -> std::unique_ptr<trevik::LiveLink> {
     return trevik::SimLiveLink::Open(
-        trevik::SimLiveLink::Parts{parts.loop, parts.clock, parts.display, parts.home, {}, 200},
+        trevik::SimLiveLink::Parts{
+            parts.loop, parts.clock, parts.display, parts.home, {}, 200, parts.events},
         error);
   };
   wiring.panels = trevik::CreateMainPanels;

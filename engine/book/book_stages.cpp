@@ -15,6 +15,8 @@
 namespace trevik {
 namespace {
 
+constexpr const char* kResetRefused = "보유 잔고나 미체결 주문이 있어 리셋할 수 없습니다.";
+
 // The position's evaluation in dollars from the brokerage's average price.
 void ValuePositionSummary(ItemSlot& slot) {
   PositionSummary& position = slot.position;
@@ -98,13 +100,8 @@ bool TradingEngine::ValuePositions(int index) {
   if (const PositionSet* newest = NewestOpenSet(book)) {
     book.last_set_profit = newest->in_profit;
   }
-  double realised = 0.0;
-  const std::int32_t kept = book.closed_count < kMaxClosedSets ? book.closed_count : kMaxClosedSets;
-  for (std::int32_t i = 0; i < kept; ++i) {
-    realised += SetProfitSum(book.closed_sets[i]);
-  }
   book.open_profit = open_profit;
-  book.total_profit = open_profit + realised;
+  book.total_profit = open_profit + book.closed_profit_sum;
   if (book.open_profit > book.open_profit_peak) {
     book.open_profit_peak = book.open_profit;
     RecomputeAverageFloor(index);
@@ -150,10 +147,7 @@ bool TradingEngine::RestoreBook(int index) {
     RecomputeFloor(individual, set.in_profitmaxprice, set.in_cheqty, set.trailing_floor);
     book.fee_total += set.in_fee * 2.0;
   }
-  const std::int32_t kept = book.closed_count < kMaxClosedSets ? book.closed_count : kMaxClosedSets;
-  for (std::int32_t i = 0; i < kept; ++i) {
-    book.fee_total += book.closed_sets[i].in_fee + book.closed_sets[i].out_fee;
-  }
+  book.fee_total += book.closed_fee_sum;
   if (dropped) {
     store_.ResetSets();
     for (std::int32_t n = 1; n <= book.open_count; ++n) {
@@ -192,6 +186,17 @@ bool TradingEngine::ResetPositionBook() {
   if (!slot.ready) {
     return false;
   }
+  // The reset forgets the sets: only a stale book may go, never a position the brokerage
+  // still holds or an order that may still fill.
+  const OrderTracking& orders = slot.orders;
+  const bool order_working = EntryPending(slot) || ExitPending(slot) ||
+                             orders.liquidation_mode != LiquidationMode::kNone ||
+                             orders.cancel_on_accept;
+  if (slot.position.quantity != 0 || order_working) {
+    WriteRunLog(kResetRefused);
+    display_.ShowMessage(kResetRefused);
+    return false;
+  }
   WriteRunLog("현재 매매현황 데이타를 리셋합니다.");
   slot.book.trade_id = store_.LastTradeId();
   ResetBook(slot, clock_.EpochSeconds());
@@ -200,7 +205,7 @@ bool TradingEngine::ResetPositionBook() {
   slot.book.open_profit = 0.0;
   slot.book.open_profit_peak = 0.0;
   counters_.bricks_since_entry = 0;
-  slot.orders.re_entry_state = 0;
+  slot.orders.re_entry_state = ReEntryState::kIdle;
   store_.ResetSets();
   slot.orders.orderable_requested = true;
   requests_.PostRequest(kRequestOrderable, 0, kSideBuy);
@@ -237,6 +242,10 @@ bool TradingEngine::SendCancelOfPendingEntry(int index) {
                 static_cast<long>(set->in_id));
   WriteRunLog(line);
   return true;
+}
+
+void TradingEngine::SaveOpenSets(int index) {
+  store_.SaveOpenSets(slots_[static_cast<std::size_t>(index)]);
 }
 
 }  // namespace trevik

@@ -153,7 +153,8 @@ void TradingEngine::OnOrderAccepted(int index) {
       set->in_cancel = 1;
       WriteSet(index, n);
       char line[128];
-      if (orders.liquidation_mode == 1 || orders.liquidation_mode == 2) {
+      if (orders.liquidation_mode == LiquidationMode::kOneSet ||
+          orders.liquidation_mode == LiquidationMode::kAllSets) {
         std::snprintf(line, sizeof line, "----- 청산조건관련 진입 미체결 취소요청: 주문번호:%ld",
                       static_cast<long>(number));
       } else {
@@ -217,6 +218,11 @@ void TradingEngine::OnEntryFill(int index) {
     set->in_id = number;
   }
   AddEntryFill(*set, quantity, price, fee);
+  if (events_ != nullptr) {
+    const std::string price_text = PriceText(slot, price);
+    events_->OnFill(FillReport{true, orders.fill_side, n, quantity, price_text, SetProfitSum(*set),
+                               slot.identity.item_code, clock_text_});
+  }
   bool end_now = false;
   if (set->in_cheqty == set->in_volume) {
     // The entry is complete. With its cancel still out, the cancel confirmation will never
@@ -224,13 +230,13 @@ void TradingEngine::OnEntryFill(int index) {
     set->in_pending = 0;
     orders.pending_entry_set = 0;
     orders.cancel_on_accept = false;
-    const std::int32_t mode = orders.liquidation_mode;
-    if (mode == 2) {
+    const LiquidationMode mode = orders.liquidation_mode;
+    if (mode == LiquidationMode::kAllSets) {
       SendExit(index, book.open_count);
       WriteRunLog(
           Format("~~~~~ %s청산조건: %d단계 잔고 시장가 청산주문 요청~~", "전체 ", book.open_count));
-    } else if (mode != 0) {
-      orders.liquidation_mode = 0;
+    } else if (mode != LiquidationMode::kNone) {
+      orders.liquidation_mode = LiquidationMode::kNone;
       orders.operator_cancel = false;
     } else if (set->in_cancel == 0 && settings_.trade_type < 2 &&
                control_.run_mode == kRunRunning) {
@@ -278,6 +284,11 @@ void TradingEngine::OnExitFill(int index) {
   AddExitFill(*set, quantity, price, slot.instrument.fee_per_contract);
   ValueSet(*set, slot.quote.price, slot.instrument);
   const double new_sum = SetProfitSum(*set);
+  if (events_ != nullptr) {
+    const std::string price_text = PriceText(slot, price);
+    events_->OnFill(FillReport{false, orders.fill_side, n, quantity, price_text, new_sum,
+                               slot.identity.item_code, clock_text_});
+  }
   book.total_profit += new_sum - old_sum;
   book.open_profit += new_sum - old_sum;
   const bool exited = OpenQuantity(*set) <= 0;
@@ -296,10 +307,18 @@ void TradingEngine::OnExitFill(int index) {
     store_.LogClosedSet(login_.account_number, slot.identity.item_code, book.trade_id,
                         book.closed_count, n, closed);
     ++counters_.closed_trades_today;
+    if (events_ != nullptr) {
+      const std::string entry_text = PriceText(slot, closed.in_cheprice);
+      const std::string exit_text = PriceText(slot, closed.out_cheprice);
+      events_->OnSetClosed(
+          SetClosedReport{n, closed.in_type, closed.in_cheqty, entry_text, exit_text,
+                          SetProfitSum(closed), closed.in_fee + closed.out_fee, day_.day_result,
+                          counters_.closed_trades_today, slot.identity.item_code, clock_text_});
+    }
     ClearStoredSet(n);
     WriteRunLog(Format("%d 차 포지션 청산체결: 진입가:%s, 수량:%ld", n,
                        PriceText(slot, price).c_str(), static_cast<long>(quantity)));
-    if (orders.liquidation_mode == 2 && book.open_count > 0) {
+    if (orders.liquidation_mode == LiquidationMode::kAllSets && book.open_count > 0) {
       const std::int32_t next = book.open_count;
       if (orders.pending_entry_set == next) {
         SendCancelOfPendingEntry(index);
@@ -308,9 +327,9 @@ void TradingEngine::OnExitFill(int index) {
       }
     } else {
       if (control_.run_mode == kRunRunning) {
-        orders.re_entry_state = 1;
+        orders.re_entry_state = ReEntryState::kArmed;
       }
-      orders.liquidation_mode = 0;
+      orders.liquidation_mode = LiquidationMode::kNone;
     }
   } else {
     WriteSet(index, n);
@@ -333,7 +352,7 @@ void TradingEngine::OnFlatAfterExit(int index) {
   slot.book.open_profit = 0.0;
   slot.book.open_profit_peak = 0.0;
   slot.orders.position_phase = kPhaseFlat;
-  slot.orders.re_entry_state = 0;
+  slot.orders.re_entry_state = ReEntryState::kIdle;
   counters_.bricks_since_entry = 0;
   settings_.manual_losscut_use = 0;
   display_.ClearManualStopLoss();
@@ -374,19 +393,20 @@ void TradingEngine::OnCancelConfirmed(int index) {
       ClearStoredSet(n);
       RemoveOpenSet(book, n);
     }
-    const std::int32_t mode = orders.liquidation_mode;
-    if (mode == 2) {
+    const LiquidationMode mode = orders.liquidation_mode;
+    if (mode == LiquidationMode::kAllSets) {
       if (SendExit(index, book.open_count)) {
         WriteRunLog(Format("~~~~~ %s청산조건: %d단계 잔고 시장가 청산주문 요청~~", "전체 ",
                            book.open_count));
       }
-    } else if (mode == 1) {
-      orders.liquidation_mode = 0;
-    } else if (mode == 3 || mode == 4) {
-      orders.liquidation_mode = 0;
+    } else if (mode == LiquidationMode::kOneSet) {
+      orders.liquidation_mode = LiquidationMode::kNone;
+    } else if (mode == LiquidationMode::kEntryCancelPriceMoved ||
+               mode == LiquidationMode::kEntryCancelNewBrick) {
+      orders.liquidation_mode = LiquidationMode::kNone;
       // Only the cancel check arms the add-on re-entry, never the operator's cancel.
       if (control_.run_mode == kRunRunning && !orders.operator_cancel) {
-        orders.re_entry_state = 1;
+        orders.re_entry_state = ReEntryState::kArmed;
       }
     }
     orders.operator_cancel = false;
@@ -396,7 +416,7 @@ void TradingEngine::OnCancelConfirmed(int index) {
     slot.book.open_profit = 0.0;
     slot.book.open_profit_peak = 0.0;
     orders.position_phase = kPhaseFlat;
-    orders.re_entry_state = 0;
+    orders.re_entry_state = ReEntryState::kIdle;
     counters_.bricks_since_entry = 0;
     orders.positions_requested = true;
     requests_.PostRequest(kRequestPositions, 0, 0);
@@ -456,7 +476,7 @@ void TradingEngine::OnOrderRejected(int index, std::int32_t code) {
       WriteSet(index, n);
     }
     orders.pending_exit_set = 0;
-    orders.liquidation_mode = 0;  // the exits are evaluated again
+    orders.liquidation_mode = LiquidationMode::kNone;  // the exits are evaluated again
     message = "청산 주문이 거부되었습니다.";
   } else {
     return;
@@ -484,10 +504,11 @@ void TradingEngine::OnCancelRefused(int index) {
   }
   WriteRunLog(Format("----- %d차 포지션 진입주문 취소거부: 주문번호:%ld", n,
                      static_cast<long>(set->in_id)));
-  const std::int32_t mode = orders.liquidation_mode;
-  if (mode == 3 || mode == 4) {
+  const LiquidationMode mode = orders.liquidation_mode;
+  if (mode == LiquidationMode::kEntryCancelPriceMoved ||
+      mode == LiquidationMode::kEntryCancelNewBrick) {
     // The entry-cancel check's cancel failed: the entry is pending as before.
-    orders.liquidation_mode = 0;
+    orders.liquidation_mode = LiquidationMode::kNone;
     orders.operator_cancel = false;
   }
   // Whether the order was filled meanwhile: the brokerage's positions tell.

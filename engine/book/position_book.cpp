@@ -155,6 +155,14 @@ bool RemoveOpenSet(PositionBook& book, std::int32_t n) {
   return true;
 }
 
+void AddClosedSet(PositionBook& book, const PositionSet& set) {
+  // The ring keeps the newest sets; the sums keep every one.
+  book.closed_sets[book.closed_count % kMaxClosedSets] = set;
+  ++book.closed_count;
+  book.closed_profit_sum += SetProfitSum(set);
+  book.closed_fee_sum += set.in_fee + set.out_fee;
+}
+
 PositionSet CloseOpenSet(PositionBook& book, std::int32_t n) {
   const PositionSet* open = OpenSetAt(book, n);
   if (open == nullptr) {
@@ -162,16 +170,7 @@ PositionSet CloseOpenSet(PositionBook& book, std::int32_t n) {
   }
   const PositionSet set = *open;
   RemoveOpenSet(book, n);
-  if (book.closed_count >= kMaxClosedSets) {
-    // Keep the newest closed sets: the oldest leaves.
-    for (int i = 1; i < kMaxClosedSets; ++i) {
-      book.closed_sets[i - 1] = book.closed_sets[i];
-    }
-    book.closed_sets[kMaxClosedSets - 1] = set;
-  } else {
-    book.closed_sets[book.closed_count] = set;
-  }
-  ++book.closed_count;
+  AddClosedSet(book, set);
   return set;
 }
 
@@ -216,12 +215,7 @@ void TakeListedPosition(ItemSlot& slot) {
 
 void ResetBook(ItemSlot& slot, std::int64_t now) {
   PositionBook& book = slot.book;
-  const std::int32_t kept = book.closed_count < kMaxClosedSets ? book.closed_count : kMaxClosedSets;
-  double realised = 0.0;
-  for (std::int32_t i = 0; i < kept; ++i) {
-    realised += SetProfitSum(book.closed_sets[i]);
-  }
-  book.day_realized_sum += realised;
+  book.day_realized_sum += book.closed_profit_sum;
   for (PositionSet& set : book.open_sets) {
     set = PositionSet{};
   }
@@ -230,6 +224,8 @@ void ResetBook(ItemSlot& slot, std::int64_t now) {
   }
   book.open_count = 0;
   book.closed_count = 0;
+  book.closed_profit_sum = 0.0;
+  book.closed_fee_sum = 0.0;
   book.entered_quantity = 0;
   book.total_profit = 0.0;
   book.total_profit_peak = 0.0;
@@ -252,7 +248,8 @@ void ResetBook(ItemSlot& slot, std::int64_t now) {
   orders.fill_side = 0;
   orders.pending_entry_set = 0;
   orders.pending_exit_set = 0;
-  orders.liquidation_mode = 0;
+  orders.liquidation_mode = LiquidationMode::kNone;
+  orders.waiting_exit_reason = 0;
   orders.cancel_on_accept = false;
   orders.entry_signal_time = 0;
   orders.exit_signal_time = 0;

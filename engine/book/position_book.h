@@ -64,6 +64,8 @@ bool LimitOnlyItem(const ItemSlot& slot);
 
 // Removes set n from the open sets (the sets above it move down); false when n is no set.
 bool RemoveOpenSet(PositionBook& book, std::int32_t n);
+// Adds a closed set to the ring and to the sums of the closed sets.
+void AddClosedSet(PositionBook& book, const PositionSet& set);
 // Moves set n from the open sets to the end of the closed sets and returns it (a set of zeros
 // when n is no set).
 PositionSet CloseOpenSet(PositionBook& book, std::int32_t n);

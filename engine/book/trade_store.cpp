@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/book/position_book.h"
 #include "persistence/item_list.h"
 #include "persistence/settings_store.h"
 #include "persistence/trade_database.h"
@@ -52,13 +53,13 @@ std::int32_t TradeStore::LoadSets(ItemSlot& slot) {
     book.open_sets[i] = stored.open_sets[i];
     ++book.open_count;
   }
-  // Keep the newest closed sets when there are more than the book holds.
-  const std::size_t closed = stored.closed_sets.size();
-  const std::size_t first = closed > kMaxClosedSets ? closed - kMaxClosedSets : 0;
-  for (std::size_t i = first; i < closed; ++i) {
-    book.closed_sets[i - first] = stored.closed_sets[i];
+  // Every stored closed set counts in the sums; the ring keeps the newest.
+  book.closed_count = 0;
+  book.closed_profit_sum = 0.0;
+  book.closed_fee_sum = 0.0;
+  for (const PositionSet& set : stored.closed_sets) {
+    AddClosedSet(book, set);
   }
-  book.closed_count = stored.closed_count;
   book.entered_quantity = stored.entered_quantity;
   return open_quantity;
 }

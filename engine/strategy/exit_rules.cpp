@@ -147,8 +147,10 @@ ExitTests TestExitConditions(const ExitInputs& in, const StrategySettings& s) {
     const Candle& c = *in.trend_candle;
     t.trend_take_profit = InProfit(ticks, s) && s.trade_type == kTrendStyle &&
                           s.trend_autocut_use != 0 && Above(in, c.signal_line, c.base_line);
-    t.lead_cross = s.trend_shortcut_use != 0 && Above(in, c.base_line, c.sign_line);
-    t.macd_cross = s.trend_macdcut_use != 0 && Above(in, c.macd_signal, c.macd);
+    // The cross exits belong to trend style only (the lead-line switch is on by default).
+    const bool trend = s.trade_type == kTrendStyle;
+    t.lead_cross = trend && s.trend_shortcut_use != 0 && Above(in, c.base_line, c.sign_line);
+    t.macd_cross = trend && s.trend_macdcut_use != 0 && Above(in, c.macd_signal, c.macd);
   }
   if (in.new_brick) {
     t.scalp_close = s.trade_type == kScalpStyle && !(s.auto_loss_use != 0 && s.auto_loss != 0) &&

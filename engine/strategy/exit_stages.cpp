@@ -31,7 +31,8 @@ std::string ExitOrderLine(const char* scope, std::int32_t set_number) {
 void TradingEngine::EvaluateExits(int index, bool new_brick) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   const PositionBook& book = slot.book;
-  if (ExitPending(slot) || slot.orders.liquidation_mode != 0) {
+  if (ExitPending(slot) || slot.orders.liquidation_mode != LiquidationMode::kNone) {
+    slot.orders.waiting_exit_reason = 0;
     return;  // one exit at a time
   }
   ExitInputs in{};
@@ -77,44 +78,54 @@ void TradingEngine::EvaluateExits(int index, bool new_brick) {
   WriteExitMarks(tests, signals_.exit_results);
   const ExitDecision decision = DecideExit(in, settings_, tests);
   if (decision.result < 0) {
+    slot.orders.waiting_exit_reason = 0;
     return;
   }
   slot.orders.last_exit_reason = decision.reason;
-  if (const char* line = ExitReasonLogLine(decision.reason)) {
-    WriteRunLog(line);
+  // An exit that waits for the entry order below it is decided again on every tick: its line
+  // is written once.
+  if (decision.reason != slot.orders.waiting_exit_reason) {
+    if (const char* line = ExitReasonLogLine(decision.reason)) {
+      WriteRunLog(line);
+    }
   }
-  StartExit(index, decision.result, new_brick);
+  const bool started = StartExit(index, decision.result, new_brick);
+  slot.orders.waiting_exit_reason = started ? 0 : decision.reason;
 }
 
-void TradingEngine::StartExit(int index, std::int32_t result, bool /*new_brick*/) {
+bool TradingEngine::StartExit(int index, std::int32_t result, bool /*new_brick*/) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   OrderTracking& orders = slot.orders;
-  if (result < 0 || ExitPending(slot) || orders.liquidation_mode != 0) {
-    return;
+  if (result < 0 || ExitPending(slot) || orders.liquidation_mode != LiquidationMode::kNone) {
+    return false;
   }
   const std::int32_t g = slot.book.open_count;
   const PositionSet* set = OpenSetAt(slot.book, g);
   if (set == nullptr) {
-    return;
+    return false;
   }
-  const std::int32_t mode = result > 0 ? 1 : 2;
+  bool started = false;
+  const LiquidationMode mode = result > 0 ? LiquidationMode::kOneSet : LiquidationMode::kAllSets;
   if (orders.pending_entry_set == g) {
     // The newest set is still an entry order: a limit order with a number is cancelled first
     // and the exit goes on when the cancel is confirmed; otherwise wait for the order.
     if (set->in_pricetype == 2 && set->in_id > 0 && set->in_cancel == 0) {
       orders.liquidation_mode = mode;
       SendCancelOfPendingEntry(index);
+      started = true;
     }
   } else if (OpenQuantity(*set) > 0) {
     display_.PlaySoundCode(kSoundSignal);
     orders.exit_signal_time = clock_.EpochSeconds();
     orders.liquidation_mode = mode;
     SendExit(index, g);
-    WriteRunLog(ExitOrderLine(mode == 2 ? "전체 " : "", g));
+    WriteRunLog(ExitOrderLine(mode == LiquidationMode::kAllSets ? "전체 " : "", g));
+    started = true;
   }
   WriteSignalPrice(slot.quote.price, slot.instrument.price_decimals,
                    signals_.last_exit_signal_price);
   display_.RefreshEntryExitPanel(index);
+  return started;
 }
 
 bool TradingEngine::LiquidateOneStage() {
@@ -123,11 +134,12 @@ bool TradingEngine::LiquidateOneStage() {
   const PositionSet* newest = NewestOpenSet(slot.book);
   if (slot.position.side == kSideNone || StateRefusesOrders(control_.trading_state) ||
       newest == nullptr || EntryPending(slot) || ExitPending(slot) ||
-      orders.liquidation_mode != 0 || newest->out_cheqty > 0 || OpenQuantity(*newest) <= 0) {
+      orders.liquidation_mode != LiquidationMode::kNone || newest->out_cheqty > 0 ||
+      OpenQuantity(*newest) <= 0) {
     return false;
   }
   const std::int32_t n = slot.book.open_count;
-  orders.liquidation_mode = 1;
+  orders.liquidation_mode = LiquidationMode::kOneSet;
   orders.last_exit_reason = kExitOperatorOne;
   SendExit(0, n);
   char line[128];
@@ -146,15 +158,19 @@ bool TradingEngine::LiquidateAll() {
     display_.ShowMessage(kNothingToLiquidate);
     return false;
   }
-  const std::int32_t previous_mode = orders.liquidation_mode;
-  orders.liquidation_mode = 2;
-  orders.last_exit_reason = kExitOperatorAll;
+  const LiquidationMode previous_mode = orders.liquidation_mode;
+  orders.liquidation_mode = LiquidationMode::kAllSets;
+  // The operator's reason replaces the running one only when this command sends an order of
+  // its own: an exit already under way keeps its reason (the day-loss ban, the reserve wait
+  // and the manual-stop end follow from it).
   bool done = false;
+  bool sends = false;
   if (orders.pending_entry_set == n) {
     if (newest->in_id > 0) {
-      SendCancelOfPendingEntry(0);  // the exits follow the confirmation of the cancel
-    } else {
+      sends = SendCancelOfPendingEntry(0);  // the exits follow the confirmation of the cancel
+    } else if (!orders.cancel_on_accept) {
       orders.cancel_on_accept = true;  // no number yet: the cancel follows the acceptance
+      sends = true;
     }
     done = true;
   } else if (ExitPending(slot)) {
@@ -163,7 +179,10 @@ bool TradingEngine::LiquidateAll() {
     orders.exit_signal_time = clock_.EpochSeconds();
     SendExit(0, n);
     WriteRunLog(ExitOrderLine("전체 ", n));
-    done = true;
+    done = sends = true;
+  }
+  if (sends) {
+    orders.last_exit_reason = kExitOperatorAll;
   }
   if (!done) {
     orders.liquidation_mode = previous_mode;

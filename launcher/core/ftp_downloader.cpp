@@ -109,6 +109,27 @@ extern "C" std::size_t OnData(char* data, std::size_t size, std::size_t count, v
   return bytes;
 }
 
+extern "C" int OnTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<FtpDownloader*>(user)->KeepGoing() ? 0 : 1;
+}
+
+// A reply saying the server does not know a command.
+bool CommandUnknown(const std::string& reply) {
+  return reply.rfind("500", 0) == 0 || reply.rfind("501", 0) == 0 || reply.rfind("502", 0) == 0;
+}
+
+// Flushes a folder, so a rename in it survives a crash.
+void SyncFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd >= 0) {
+    fsync(folder_fd);
+    close(folder_fd);
+  }
+}
+
 extern "C" int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
   if (type != CURLINFO_HEADER_IN || user == nullptr) {
     return 0;
@@ -176,6 +197,7 @@ void FtpDownloader::Disconnect() {
 
 bool FtpDownloader::Connect(const FtpParameters& parameters, ProgressReceiver* receiver) {
   Disconnect();
+  cancelled_ = false;
   parameters_ = parameters;
   have_parameters_ = true;
   receiver_ = receiver;
@@ -230,6 +252,11 @@ bool FtpDownloader::OpenHandle() {
   curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, OnDebug);
   curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &replies_);
+  // Called while waiting too: the window stays responsive, a close breaks off, and the
+  // overall deadline holds against a server that trickles.
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnTransferInfo);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
   if (parameters_.use_tls) {
     // Explicit TLS (AUTH TLS) for commands and data; the server's certificate and name are
     // checked. A certificate file of the installation replaces the system's certificates.
@@ -270,9 +297,45 @@ bool FtpDownloader::EnsureConnected() {
   return true;
 }
 
+bool FtpDownloader::KeepGoing() {
+  if (std::chrono::steady_clock::now() >= parameters_.deadline) {
+    return false;
+  }
+  if (receiver_ == nullptr) {
+    return true;
+  }
+  // The window's events are handled at most ten times a second while nothing arrives (the
+  // progress clock is left alone: it times the transfer).
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_pump_ >= std::chrono::milliseconds(100)) {
+    last_pump_ = now;
+    receiver_->PumpEvents();
+  }
+  if (receiver_->CancelRequested()) {
+    cancelled_ = true;
+    return false;
+  }
+  return true;
+}
+
 bool FtpDownloader::Perform(const std::string& url, Transfer* transfer, const char* custom_request,
                             bool no_body) {
   CURL* easy = Easy(handle_);
+  if (receiver_ != nullptr && receiver_->CancelRequested()) {
+    cancelled_ = true;
+    last_error_ = "broken off by the operator";
+    return false;
+  }
+  if (parameters_.deadline != std::chrono::steady_clock::time_point::max()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          parameters_.deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) {
+      last_error_ = "the update did not finish in the time allowed";
+      return false;
+    }
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+  }
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
   curl_easy_setopt(easy, CURLOPT_NOBODY, no_body ? 1L : 0L);
@@ -280,6 +343,16 @@ bool FtpDownloader::Perform(const std::string& url, Transfer* transfer, const ch
   const CURLcode code = curl_easy_perform(easy);
   if (code != CURLE_OK) {
     last_error_ = curl_easy_strerror(code);
+    if (cancelled_) {
+      last_error_ = "broken off by the operator";
+      return false;
+    }
+    // The library's own timeout is set to the time left, so it may end a moment early.
+    if (parameters_.deadline != std::chrono::steady_clock::time_point::max() &&
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(100) >= parameters_.deadline) {
+      last_error_ = "the update did not finish in the time allowed";
+      return false;
+    }
     if (!replies_.last.empty()) {
       last_error_ += " (" + replies_.last + ")";
     }
@@ -320,7 +393,7 @@ bool FtpDownloader::RemoteFileSize(const std::string& remote_file, std::uint64_t
   const std::string folder = RemoteFolderOf(remote_path);
   RemoteListing entries;
   if (!ListFolder(folder.empty() ? std::string("/") : folder, entries)) {
-    return false;
+    return CommandUnknown(replies_.last) && SizeCommand(remote_path, size);
   }
   const std::string folder_key = NormaliseRemoteFolder(folder.empty() ? "/" : folder);
   const std::string key = (folder_key == "/" ? std::string() : folder_key) + "/" +
@@ -331,6 +404,22 @@ bool FtpDownloader::RemoteFileSize(const std::string& remote_file, std::uint64_t
     return false;
   }
   size = found->second.size;
+  return true;
+}
+
+bool FtpDownloader::SizeCommand(const std::string& remote_path, std::uint64_t& size) {
+  size = 0;
+  if (!EnsureConnected() || !Perform(UrlOf(remote_path, false), nullptr, nullptr, true)) {
+    last_error_ = remote_path + " is not on the server (" + last_error_ + ")";
+    return false;
+  }
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(Easy(handle_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+      length < 0) {
+    last_error_ = "the server does not tell the size of " + remote_path;
+    return false;
+  }
+  size = static_cast<std::uint64_t>(length);
   return true;
 }
 
@@ -354,7 +443,8 @@ bool FtpDownloader::ReadSmallFile(const std::string& remote_path, std::string& c
 }
 
 bool FtpDownloader::Download(const std::string& remote_file, const std::string& local_path,
-                             const std::function<bool(const std::string&)>& accept) {
+                             const std::function<bool(const std::string&)>& accept,
+                             std::uint64_t expected_size) {
   // "\" and doubled "/" in the path mean the same file as the listing's keys.
   const std::string remote_path = NormaliseRemoteFolder(remote_file);
   if (!EnsureConnected()) {
@@ -373,6 +463,11 @@ bool FtpDownloader::Download(const std::string& remote_file, const std::string& 
     return false;
   }
   bool ok = RemoteFileSize(remote_path, transfer.total);
+  if (ok && expected_size != kAnySize && transfer.total != expected_size) {
+    last_error_ = remote_path + " is " + std::to_string(transfer.total) + " bytes on the server, " +
+                  std::to_string(expected_size) + " in the release manifest";
+    ok = false;
+  }
   if (ok) {
     transfer.block.resize(kBlockSize);
     ok = Perform(UrlOf(remote_path, false), &transfer, nullptr, false);
@@ -399,9 +494,7 @@ bool FtpDownloader::Download(const std::string& remote_file, const std::string& 
     }
   }
   if (ok) {
-    struct stat status {};
-    const mode_t mode = stat(local_path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0755;
-    ok = fchmod(transfer.fd, mode) == 0 && fsync(transfer.fd) == 0;
+    ok = fchmod(transfer.fd, 0755) == 0 && fsync(transfer.fd) == 0;
     if (!ok) {
       last_error_ = "cannot finish " + temporary + ": " + std::strerror(errno);
     }
@@ -416,6 +509,9 @@ bool FtpDownloader::Download(const std::string& remote_file, const std::string& 
   if (ok && std::rename(temporary.c_str(), local_path.c_str()) != 0) {
     last_error_ = "cannot put " + local_path + " in place: " + std::strerror(errno);
     ok = false;
+  }
+  if (ok) {
+    SyncFolderOf(local_path);
   }
   if (!ok) {
     unlink(temporary.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,6 +21,8 @@ struct FtpParameters {
   std::string ca_file;   // certificates to check the server with; empty: the system's
   long connect_timeout_s = 15;
   long stall_timeout_s = 30;  // a transfer or a reply without a byte for this long fails
+  // Every operation ends by this moment at the latest, however the server trickles.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 // Milliseconds of a free-running 32-bit counter; only differences are used.
@@ -46,8 +49,8 @@ class FtpDownloader {
   // normalised the same way: backslashes and doubled "/" become one "/".
   bool ListFolder(const std::string& folder, RemoteListing& entries);
 
-  // The size of a remote file found by listing its folder; false when it is not there or
-  // is a folder.
+  // The size of a remote file found by listing its folder (MLSD); a server that does not
+  // know MLSD is asked with SIZE. False when it is not there or is a folder.
   bool RemoteFileSize(const std::string& remote_path, std::uint64_t& size);
 
   // Reads a small remote file (at most `limit` bytes) into memory, without progress.
@@ -55,17 +58,24 @@ class FtpDownloader {
                      std::size_t limit = 65536);
 
   // Downloads the remote file into a temporary file beside local_path. Only a transfer that
-  // delivered exactly the listed size, and that `accept` (when given) approves, replaces
-  // local_path, by one rename; the new file gets local_path's mode, 0755 when there was no
-  // file. Anything else removes the temporary file and leaves local_path untouched.
-  // After every block, and after the last (empty) read, the receiver gets the progress and
-  // handles its events.
+  // delivered exactly the expected size (the server's size, which must equal
+  // `expected_size` when one is given: a transfer is broken off at the first byte beyond
+  // it), and that `accept` (when given) approves, replaces local_path by one rename, after
+  // which the folder is flushed. The new file gets mode 0755 (programs; never setuid,
+  // setgid or writable by others). Anything else removes the temporary file and leaves
+  // local_path untouched. After every block, and after the last (empty) read, the receiver
+  // gets the progress and handles its events.
+  static constexpr std::uint64_t kAnySize = ~std::uint64_t{0};
   bool Download(const std::string& remote_path, const std::string& local_path,
-                const std::function<bool(const std::string& temporary_path)>& accept = {});
+                const std::function<bool(const std::string& temporary_path)>& accept = {},
+                std::uint64_t expected_size = kAnySize);
 
   // Why the last operation failed, for the log; the server's last reply.
   const std::string& last_error() const { return last_error_; }
   const std::string& last_response() const { return replies_.last; }
+
+  // True when the last operation was broken off because the operator closed the window.
+  bool cancelled() const { return cancelled_; }
 
   // Connections opened so far (logins), counting reconnects.
   int connections_opened() const { return replies_.greetings; }
@@ -79,12 +89,15 @@ class FtpDownloader {
     int greetings = 0;         // "220" greetings: one per control connection opened
     bool in_greeting = false;  // inside a multi-line greeting
   };
+  // Called by the library while an operation waits or transfers.
+  bool KeepGoing();
 
  private:
   bool EnsureConnected();
   bool OpenHandle();
   bool Perform(const std::string& url, Transfer* transfer, const char* custom_request,
                bool no_body);
+  bool SizeCommand(const std::string& remote_path, std::uint64_t& size);
   std::string UrlOf(const std::string& remote_path, bool folder) const;
   std::string RemoteName(const std::string& text) const;
 
@@ -94,6 +107,8 @@ class FtpDownloader {
   bool have_parameters_ = false;
   ProgressReceiver* receiver_ = nullptr;
   TickSource ticks_;
+  std::chrono::steady_clock::time_point last_pump_{};
+  bool cancelled_ = false;
   std::string last_error_;
   Replies replies_;
 };

@@ -2,8 +2,9 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
+#include "base/checked_file.h"
 #include "sim/sim_terminal.h"
 
 namespace trevik {
@@ -24,6 +25,7 @@ constexpr Key kKeys[] = {
     {"update_ca_file", "TREVIK_UPDATE_CA_FILE"},
     {"connect_timeout", "TREVIK_UPDATE_CONNECT_TIMEOUT"},
     {"stall_timeout", "TREVIK_UPDATE_STALL_TIMEOUT"},
+    {"update_deadline", "TREVIK_UPDATE_DEADLINE"},
     {"terminal_control_file", "TREVIK_TERMINAL_CONTROL_FILE"},
 };
 
@@ -70,6 +72,12 @@ bool Apply(const std::string& key, const std::string& value, LauncherSettings& s
       return false;
     }
     settings.server.use_tls = number == 1;
+  } else if (key == "update_deadline") {
+    if (!ReadNumber(value, 10, 86400, number)) {
+      error_text = "update_deadline must be 10 to 86400 seconds";
+      return false;
+    }
+    settings.update_deadline_s = number;
   } else if (key == "connect_timeout" || key == "stall_timeout") {
     if (!ReadNumber(value, 1, 3600, number)) {
       error_text = key + " must be 1 to 3600 seconds";
@@ -107,10 +115,12 @@ bool LoadLauncherSettings(const std::string& home_folder, const EnvironmentValue
     settings.control_file = SimControlFilePath(home_folder).string();
     settings.simulated_terminal = true;
     const std::string path = home_folder + "/" + kLauncherSettingsFile;
-    std::ifstream file(path);
+    const CheckedFile file = ReadCheckedFile(path);
+    std::istringstream lines(file.text);
     std::string line;
     int number = 0;
-    while (file && std::getline(file, line)) {
+    bool password_ignored = false;
+    while (std::getline(lines, line)) {
       ++number;
       line = Trim(line);
       if (line.empty() || line.front() == '#') {
@@ -118,6 +128,11 @@ bool LoadLauncherSettings(const std::string& home_folder, const EnvironmentValue
       }
       const std::size_t equals = line.find('=');
       std::string reason;
+      if (equals != std::string::npos && Trim(line.substr(0, equals)) == "update_password" &&
+          !file.private_to_user) {
+        password_ignored = true;  // others may read it: it is no longer a secret
+        continue;
+      }
       if (equals == std::string::npos) {
         reason = "not key=value";
       } else if (!Apply(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)), settings,
@@ -128,6 +143,11 @@ bool LoadLauncherSettings(const std::string& home_folder, const EnvironmentValue
       }
       error_text = path + " line " + std::to_string(number) + ": " + reason;
       return false;
+    }
+    if (password_ignored) {
+      settings.notes.push_back(path +
+                               " may be read or changed by others, so its update_password is "
+                               "ignored; make it private with chmod 600");
     }
   }
   for (const Key& key : kKeys) {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "launcher/core/ftp_downloader.h"
 
@@ -21,22 +22,27 @@ namespace trevik {
 //   update_ca_file          TREVIK_UPDATE_CA_FILE          (the system's; when set, only it)
 //   connect_timeout         TREVIK_UPDATE_CONNECT_TIMEOUT  15 seconds
 //   stall_timeout           TREVIK_UPDATE_STALL_TIMEOUT    30 seconds without a byte
+//   update_deadline         TREVIK_UPDATE_DEADLINE         600 seconds for the whole check
 //   terminal_control_file   TREVIK_TERMINAL_CONTROL_FILE   <home>/sim/QXOpenApiW.ocx
 //
 // The default control file is the simulated terminal's: the launcher puts it in place before
 // the terminal check, as the simulated brokerage does when it opens. A control file that is
 // set is checked as it is and never created.
 //
-// The password is never written anywhere by the launcher; keep the file readable only by
-// its owner.
+// The password is never written anywhere by the launcher. It is taken from the file only
+// when the file belongs to the user and nobody else may read or change it (chmod 600);
+// otherwise it is ignored, with a note.
 struct LauncherSettings {
   FtpParameters server;
   std::string remote_folder = "/www/morab/solution/";
   std::string control_file;
   // The control file is the simulated terminal's default (not set by the installation).
   bool simulated_terminal = false;
-  // The home folder: the launcher keeps its own state there ("launcher.state").
+  // The home folder (the settings file and the simulated terminal).
   std::string home_folder;
+  long update_deadline_s = 600;
+  // Notes for the operator about what was read (never the password itself).
+  std::vector<std::string> notes;
 };
 
 inline constexpr const char* kLauncherSettingsFile = "launcher.conf";

@@ -15,6 +15,8 @@ class ProgressReceiver {
   virtual void PumpEvents() = 0;
   // A message for the operator (the server's last response after a failed transfer).
   virtual void ShowMessage(const std::string& text) = 0;
+  // True once the operator closed the window: the transfer under way is broken off.
+  virtual bool CancelRequested() { return false; }
 };
 
 }  // namespace trevik

@@ -2,38 +2,73 @@
 
 #include <sodium.h>
 
-#include <algorithm>
-#include <fstream>
-#include <sstream>
-
-#include "base/launcher_handoff.h"
 #include "base/release_signature.h"
 #include "base/version_marker.h"
+#include "base/whole_file.h"
 #include "launcher/core/atomic_write.h"
 
 namespace trevik {
 namespace {
 
-// The sequence of the list already in the folder; 0 when there is none.
-std::uint64_t PublishedSequence(const std::string& folder) {
-  std::ifstream file(folder + "/" + kReleaseListName, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  UpdateInfo info;
-  return ParseReleaseList(content.str(), info) ? info.sequence : 0;
+std::string_view WithoutLineEnds(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
 }
 
-bool CheckReleaseInfo(const std::string& folder, const UpdateInfo& info, std::string& error_text) {
-  if (!IsVersionText(info.launcher_version) || !IsVersionText(info.program_version)) {
-    error_text =
-        "the versions must be four numbers joined by \",\" (a program without a version "
-        "marker has none)";
+bool ReadSecret(const std::string& secret_hex,
+                unsigned char (&secret_key)[crypto_sign_SECRETKEYBYTES]) {
+  return sodium_init() >= 0 && ParseHex(WithoutLineEnds(secret_hex), secret_key, sizeof secret_key);
+}
+
+// The manifest already published in the folder; false when there is none (or it is not one).
+bool PublishedManifest(const std::string& folder, ReleaseManifest& manifest) {
+  std::string text;
+  std::string ignored;
+  return ReadWholeFile(folder + "/" + kManifestName, text) &&
+         ParseReleaseManifest(text, manifest, ignored);
+}
+
+// The program's part of the manifest, with its checks.
+bool DescribeProgram(const ReleaseProgram& program, const std::string& public_hex,
+                     ManifestFile& entry, std::string& version, std::string& error_text) {
+  if (!IsManifestFileName(program.name)) {
+    error_text = "\"" + program.name + "\" is not a file name";
     return false;
   }
-  if (const std::uint64_t published = PublishedSequence(folder); info.sequence <= published) {
-    error_text = "the sequence must be above " + std::to_string(published) + ", the one of " +
-                 folder + "/" + kReleaseListName;
+  version = ReadVersionText(program.path);
+  if (version.empty()) {
+    error_text = program.path + " carries no version marker";
     return false;
+  }
+  std::string key_hex;
+  switch (ReadReleaseKeyMarker(program.path, key_hex)) {
+    case KeyMarker::kKey:
+      if (key_hex != public_hex) {
+        error_text = program.path + " was built with another release key (" + key_hex +
+                     "); rebuild it with -DTREVIK_RELEASE_PUBLIC_KEY=" + public_hex;
+        return false;
+      }
+      break;
+    case KeyMarker::kNoKey:
+    case KeyMarker::kAbsent:
+      error_text = program.path + " was built without a release key: it would never accept an " +
+                   "update. Rebuild it with -DTREVIK_RELEASE_PUBLIC_KEY=" + public_hex;
+      return false;
+  }
+  return DescribeFile(program.path, program.name, entry, error_text);
+}
+
+bool SameFiles(const ReleaseManifest& a, const ReleaseManifest& b) {
+  if (a.files.size() != b.files.size()) {
+    return false;
+  }
+  for (const ManifestFile& file : a.files) {
+    const ManifestFile* other = b.Find(file.name);
+    if (other == nullptr || other->size != file.size || other->sha256 != file.sha256) {
+      return false;
+    }
   }
   return true;
 }
@@ -41,7 +76,9 @@ bool CheckReleaseInfo(const std::string& folder, const UpdateInfo& info, std::st
 }  // namespace
 
 std::uint64_t NextReleaseSequence(const std::string& folder, std::uint64_t now_seconds) {
-  return std::max(PublishedSequence(folder) + 1, now_seconds);
+  ReleaseManifest published;
+  const std::uint64_t last = PublishedManifest(folder, published) ? published.sequence : 0;
+  return last + 1 > now_seconds ? last + 1 : now_seconds;
 }
 
 bool GenerateReleaseKeyPair(std::string& secret_hex, std::string& public_hex) {
@@ -59,17 +96,24 @@ bool GenerateReleaseKeyPair(std::string& secret_hex, std::string& public_hex) {
   return true;
 }
 
-bool SignReleaseText(const std::string& message, const std::string& secret_hex,
-                     std::string& signature_file) {
-  if (sodium_init() < 0) {
+bool PublicKeyOfSecret(const std::string& secret_hex, std::string& public_hex) {
+  unsigned char secret_key[crypto_sign_SECRETKEYBYTES];
+  if (!ReadSecret(secret_hex, secret_key)) {
     return false;
   }
-  unsigned char secret_key[crypto_sign_SECRETKEYBYTES];
-  std::string_view hex = secret_hex;
-  while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) {
-    hex.remove_suffix(1);
+  unsigned char public_key[crypto_sign_PUBLICKEYBYTES];
+  const bool ok = crypto_sign_ed25519_sk_to_pk(public_key, secret_key) == 0;
+  sodium_memzero(secret_key, sizeof secret_key);
+  if (ok) {
+    public_hex = HexText(public_key, sizeof public_key);
   }
-  if (!ParseHex(hex, secret_key, sizeof secret_key)) {
+  return ok;
+}
+
+bool SignReleaseText(const std::string& message, const std::string& secret_hex,
+                     std::string& signature_file) {
+  unsigned char secret_key[crypto_sign_SECRETKEYBYTES];
+  if (!ReadSecret(secret_hex, secret_key)) {
     return false;
   }
   unsigned char signature[crypto_sign_BYTES];
@@ -80,50 +124,90 @@ bool SignReleaseText(const std::string& message, const std::string& secret_hex,
   return true;
 }
 
-bool PublishProgram(const std::string& folder, const std::string& name,
-                    const std::string& secret_hex, std::string& error_text) {
-  const std::string path = folder + "/" + name;
-  std::string digest;
-  if (!Sha256OfFile(path, digest)) {
-    error_text = "cannot read " + path;
-    return false;
-  }
-  if (ReadVersionText(path).empty()) {
-    error_text = path + " carries no version marker";
-    return false;
-  }
-  const std::string digest_file = DigestFileText(digest, name);
+bool WriteSignedManifest(const std::string& folder, const ReleaseManifest& manifest,
+                         const std::string& secret_hex, std::string& error_text) {
+  const std::string text = ReleaseManifestText(manifest);
   std::string signature;
-  if (!SignReleaseText(digest_file, secret_hex, signature)) {
+  if (!SignReleaseText(text, secret_hex, signature)) {
     error_text = "the secret key is not 128 hex digits";
     return false;
   }
-  return WriteFileAtomically(path + ".sha256", digest_file, 0644, error_text) &&
-         WriteFileAtomically(path + ".sha256.sig", signature, 0644, error_text);
+  return WriteFileAtomically(folder + "/" + kManifestSignatureName, signature, 0644, error_text) &&
+         WriteFileAtomically(folder + "/" + kManifestName, text, 0644, error_text);
 }
 
-bool PublishReleaseList(const std::string& folder, const UpdateInfo& info,
-                        const std::string& secret_hex, std::string& error_text) {
-  if (!CheckReleaseInfo(folder, info, error_text)) {
-    return false;
-  }
-  const std::string list = ReleaseListText(info);
-  std::string signature;
-  if (!SignReleaseText(list, secret_hex, signature)) {
+bool PublishRelease(const std::string& out_folder, const std::vector<ReleaseProgram>& programs,
+                    std::uint64_t sequence, const std::string& secret_hex,
+                    ReleaseManifest& published, std::string& error_text) {
+  published = ReleaseManifest{};
+  std::string public_hex;
+  if (!PublicKeyOfSecret(secret_hex, public_hex)) {
     error_text = "the secret key is not 128 hex digits";
     return false;
   }
-  const std::string path = folder + "/" + kReleaseListName;
-  return WriteFileAtomically(path, list, 0644, error_text) &&
-         WriteFileAtomically(path + ".sig", signature, 0644, error_text);
-}
-
-bool PublishRelease(const std::string& folder, const UpdateInfo& info,
-                    const std::string& secret_hex, std::string& error_text) {
-  return CheckReleaseInfo(folder, info, error_text) &&
-         PublishProgram(folder, std::string(kLauncherBaseName), secret_hex, error_text) &&
-         PublishProgram(folder, std::string(kProgramBaseName), secret_hex, error_text) &&
-         PublishReleaseList(folder, info, secret_hex, error_text);
+  if (programs.empty()) {
+    error_text = "nothing to publish";
+    return false;
+  }
+  ReleaseManifest manifest;
+  manifest.sequence = sequence;
+  for (const ReleaseProgram& program : programs) {
+    ManifestFile entry;
+    std::string version;
+    if (!DescribeProgram(program, public_hex, entry, version, error_text)) {
+      return false;
+    }
+    if (manifest.Find(entry.name) != nullptr) {
+      error_text = entry.name + " is given twice";
+      return false;
+    }
+    if (!manifest.version.empty() && version != manifest.version) {
+      error_text = program.path + " carries version " + version + ", the others " +
+                   manifest.version + ": a release has one version";
+      return false;
+    }
+    manifest.version = version;
+    manifest.files.push_back(std::move(entry));
+  }
+  ReleaseManifest before;
+  if (PublishedManifest(out_folder, before)) {
+    if (sequence <= before.sequence) {
+      error_text = "the sequence must be above " + std::to_string(before.sequence) +
+                   ", the one of " + out_folder + "/" + kManifestName;
+      return false;
+    }
+    if (before.version == manifest.version && !SameFiles(before, manifest)) {
+      error_text = "version " + manifest.version +
+                   " was already published with other contents; raise the version in the "
+                   "VERSION file and build again";
+      return false;
+    }
+  } else if (sequence == 0) {
+    error_text = "the sequence must be 1 or more";
+    return false;
+  }
+  for (const ReleaseProgram& program : programs) {
+    std::string bytes;
+    if (!ReadWholeFile(program.path, bytes) ||
+        !WriteFileAtomically(out_folder + "/" + program.name, bytes, 0755, error_text)) {
+      if (error_text.empty()) {
+        error_text = "cannot read " + program.path;
+      }
+      return false;
+    }
+  }
+  // The copies are checked again: the manifest describes what was written.
+  for (const ManifestFile& entry : manifest.files) {
+    if (MatchManifestFile(out_folder + "/" + entry.name, entry) != ManifestMatch::kMatches) {
+      error_text = out_folder + "/" + entry.name + " changed while it was copied";
+      return false;
+    }
+  }
+  if (!WriteSignedManifest(out_folder, manifest, secret_hex, error_text)) {
+    return false;
+  }
+  published = std::move(manifest);
+  return true;
 }
 
 }  // namespace trevik

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "launcher/core/updater.h"
+#include "base/release_manifest.h"
 
 namespace trevik {
 
@@ -13,28 +14,37 @@ namespace trevik {
 // A new Ed25519 key pair as hex texts (secret 128 digits, public 64 digits).
 bool GenerateReleaseKeyPair(std::string& secret_hex, std::string& public_hex);
 
+// The public key (64 hex digits) belonging to a secret key.
+bool PublicKeyOfSecret(const std::string& secret_hex, std::string& public_hex);
+
 // The signature file text (128 hex digits and a line end) of a message.
 bool SignReleaseText(const std::string& message, const std::string& secret_hex,
                      std::string& signature_file);
 
-// Writes NAME.sha256 and NAME.sha256.sig beside the program file <folder>/NAME.
-bool PublishProgram(const std::string& folder, const std::string& name,
-                    const std::string& secret_hex, std::string& error_text);
+// Signs the manifest and writes release.txt.sig, then release.txt, into the folder.
+bool WriteSignedManifest(const std::string& folder, const ReleaseManifest& manifest,
+                         const std::string& secret_hex, std::string& error_text);
 
-// The sequence for the next release list written into the folder: above the one of the list
+// The sequence for the next manifest written into the folder: above the one of the manifest
 // already there (when there is one), and at least `now_seconds` (seconds since 1970, so
-// lists published from different folders keep growing too).
+// manifests published from different folders keep growing too).
 std::uint64_t NextReleaseSequence(const std::string& folder, std::uint64_t now_seconds);
 
-// Writes release.txt and release.txt.sig into the folder. The sequence must be above the
-// one of a list already in the folder.
-bool PublishReleaseList(const std::string& folder, const UpdateInfo& info,
-                        const std::string& secret_hex, std::string& error_text);
+struct ReleaseProgram {
+  std::string name;  // the name it is published and installed under
+  std::string path;  // the built file
+};
 
-// The whole release in the folder, which holds the two programs: their digest and signature
-// files and the signed release list. The versions and the sequence are checked before
-// anything is written.
-bool PublishRelease(const std::string& folder, const UpdateInfo& info,
-                    const std::string& secret_hex, std::string& error_text);
+// Publishes a release into `out_folder`. Everything is checked before anything is written:
+// each program carries a version marker, all the same version; each carries the release key
+// marker of the key that signs (a program built without it, or with another key, would
+// refuse its own updates); the sequence is above the one already published; and a version
+// already published there is never published again with other contents. Then the programs
+// are copied in (mode 0755) and the signed manifest is written last, so a folder is never
+// left with a manifest that names files not yet there. Upload in the same order: the
+// programs first, then release.txt.sig and release.txt.
+bool PublishRelease(const std::string& out_folder, const std::vector<ReleaseProgram>& programs,
+                    std::uint64_t sequence, const std::string& secret_hex,
+                    ReleaseManifest& published, std::string& error_text);
 
 }  // namespace trevik

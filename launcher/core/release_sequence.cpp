@@ -16,14 +16,15 @@ namespace {
 
 constexpr std::string_view kSequenceKey = "release_sequence=";
 
-std::string StatePath(const std::string& home_folder) {
-  return home_folder + "/" + kLauncherStateFile;
+std::string StatePath(const std::string& state_folder) {
+  return state_folder + "/" + kLauncherStateFile;
 }
 
 // The acceptance itself, with the state locked.
-bool AcceptLocked(const std::string& home_folder, std::uint64_t sequence, std::string& error_text) {
+bool AcceptLocked(const std::string& state_folder, std::uint64_t sequence,
+                  std::string& error_text) {
   std::uint64_t accepted = 0;
-  if (!ReadAcceptedReleaseSequence(home_folder, accepted, error_text)) {
+  if (!ReadAcceptedReleaseSequence(state_folder, accepted, error_text)) {
     return false;
   }
   if (sequence < accepted) {
@@ -35,7 +36,7 @@ bool AcceptLocked(const std::string& home_folder, std::uint64_t sequence, std::s
   if (sequence == accepted) {
     return true;
   }
-  return WriteFileAtomically(StatePath(home_folder),
+  return WriteFileAtomically(StatePath(state_folder),
                              std::string(kSequenceKey) + std::to_string(sequence) + "\n", 0600,
                              error_text);
 }
@@ -56,14 +57,14 @@ bool ParseReleaseSequence(std::string_view text, std::uint64_t& sequence) {
   return true;
 }
 
-bool ReadAcceptedReleaseSequence(const std::string& home_folder, std::uint64_t& sequence,
+bool ReadAcceptedReleaseSequence(const std::string& state_folder, std::uint64_t& sequence,
                                  std::string& error_text) {
   sequence = 0;
-  if (home_folder.empty()) {
-    error_text = "no home folder to keep the accepted release in";
+  if (state_folder.empty()) {
+    error_text = "no folder to keep the accepted release in";
     return false;
   }
-  const std::string path = StatePath(home_folder);
+  const std::string path = StatePath(state_folder);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) {
@@ -88,18 +89,18 @@ bool ReadAcceptedReleaseSequence(const std::string& home_folder, std::uint64_t& 
   return true;
 }
 
-bool AcceptReleaseSequence(const std::string& home_folder, std::uint64_t sequence,
+bool AcceptReleaseSequence(const std::string& state_folder, std::uint64_t sequence,
                            std::string& error_text) {
-  if (home_folder.empty()) {
-    error_text = "no home folder to keep the accepted release in";
+  if (state_folder.empty()) {
+    error_text = "no folder to keep the accepted release in";
     return false;
   }
-  if (!CreateFolderPath(home_folder, error_text)) {
+  if (!CreateFolderPath(state_folder, error_text)) {
     return false;
   }
   // Two launchers started at once read and write the state one after the other, so a lower
   // sequence never overwrites a higher one.
-  const std::string lock_path = StatePath(home_folder) + ".lock";
+  const std::string lock_path = StatePath(state_folder) + ".lock";
   const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock < 0 || flock(lock, LOCK_EX) != 0) {
     error_text = "cannot lock " + lock_path + ": " + std::strerror(errno);
@@ -108,7 +109,7 @@ bool AcceptReleaseSequence(const std::string& home_folder, std::uint64_t sequenc
     }
     return false;
   }
-  const bool accepted = AcceptLocked(home_folder, sequence, error_text);
+  const bool accepted = AcceptLocked(state_folder, sequence, error_text);
   close(lock);  // releases the lock
   return accepted;
 }

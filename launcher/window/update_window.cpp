@@ -1,5 +1,6 @@
 #include "launcher/window/update_window.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -20,6 +21,12 @@ int Units(int dialog_units) {
 
 }  // namespace
 
+void ShowPlainWarning(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
 COrvoLuncherDlg::COrvoLuncherDlg(QWidget* parent)
     : QDialog(parent),
       file_label_(new QLabel(QString::fromUtf8(kFileLabelInitial), this)),
@@ -29,6 +36,9 @@ COrvoLuncherDlg::COrvoLuncherDlg(QWidget* parent)
   setObjectName("102");
   setWindowTitle(QString::fromUtf8(kUpdateWindowCaption));
   setFixedSize(Units(256), Units(75));
+  for (QLabel* label : {file_label_, progress_label_}) {
+    label->setTextFormat(Qt::PlainText);
+  }
   file_label_->setObjectName("1003");
   file_label_->setGeometry(Units(7), Units(7), Units(242), Units(12));
   bar_->setObjectName("1001");
@@ -51,9 +61,31 @@ void COrvoLuncherDlg::showEvent(QShowEvent* event) {
 
 void COrvoLuncherDlg::OnCheckTimer() {
   check_timer_->stop();  // the check runs once; downloads pump events, so stop it first
-  if (check_) {
+  if (check_ && !cancel_requested_) {
+    check_running_ = true;
     check_();
+    check_running_ = false;
   }
+}
+
+void COrvoLuncherDlg::reject() {
+  cancel_requested_ = true;
+  if (!check_running_) {
+    QDialog::reject();
+  }
+}
+
+void COrvoLuncherDlg::closeEvent(QCloseEvent* event) {
+  cancel_requested_ = true;
+  if (check_running_) {
+    event->ignore();  // the check returns soon, broken off, and ends the window
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void COrvoLuncherDlg::ShowNote(const std::string& text) {
+  progress_label_->setText(QString::fromStdString(text));
 }
 
 void COrvoLuncherDlg::OnDownloadProgress(const DownloadProgress& progress) {
@@ -72,7 +104,7 @@ void COrvoLuncherDlg::ShowMessage(const std::string& text) {
   if (sink_) {
     sink_(message);
   } else {
-    QMessageBox::warning(this, windowTitle(), message);
+    ShowPlainWarning(this, windowTitle(), message);
   }
 }
 

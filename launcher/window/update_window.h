@@ -16,6 +16,9 @@ class CTextProgressCtrl;
 // The launcher's update window (dialog 102): label 1003 (file being written), progress bar
 // 1001 and label 1002 (speed and remaining time). When it has been shown, timer 3024 runs
 // the check once, one second later. Each control's objectName is its id.
+// A warning box whose text is shown as it is: a server's reply is never read as markup.
+void ShowPlainWarning(QWidget* parent, const QString& title, const QString& text);
+
 class COrvoLuncherDlg : public QDialog, public UpdateView {
   Q_OBJECT
 
@@ -35,11 +38,21 @@ class COrvoLuncherDlg : public QDialog, public UpdateView {
   void PumpEvents() override;
   void ShowMessage(const std::string& text) override;
   void ShowUpToDate(const std::string& program_path) override;
+  bool CancelRequested() override { return cancel_requested_; }
+
+  // A line under the bar that needs no answer (the check was skipped, and why).
+  void ShowNote(const std::string& text);
 
   CTextProgressCtrl* progress_bar() const { return bar_; }
+  bool check_running() const { return check_running_; }
+
+  // Closing the window (or Escape) while the check runs breaks the download off; the
+  // window closes once the check has returned, and nothing is started.
+  void reject() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void OnCheckTimer();
@@ -49,6 +62,8 @@ class COrvoLuncherDlg : public QDialog, public UpdateView {
   QLabel* progress_label_;
   QTimer* check_timer_;
   bool timer_started_ = false;
+  bool check_running_ = false;
+  bool cancel_requested_ = false;
   std::function<void()> check_;
   std::function<void(const QString&)> sink_;
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "base/release_manifest.h"
 #include "base/release_signature.h"
 
 namespace trevik {
@@ -29,8 +30,8 @@ void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
-// A key pair, and a folder holding an installed launcher and a waiting one with its signed
-// digest files.
+// A key pair, and a folder holding an installed launcher, a waiting one, and the signed
+// release manifest it was accepted with.
 class LauncherHandoffTest : public testing::Test {
  public:
   void SetUp() override {
@@ -44,22 +45,30 @@ class LauncherHandoffTest : public testing::Test {
     waiting_ = launcher_ + ".tmp";
     WriteFile(launcher_, "#!/bin/sh\necho old >> \"$(dirname \"$0\")/started\"\n");
     ASSERT_EQ(chmod(launcher_.c_str(), 0755), 0);
-    WriteFile(waiting_, "#!/bin/sh\necho new \"$#\" >> \"$(dirname \"$0\")/started\"\n");
+    WriteFile(waiting_,
+              "#!/bin/sh\n# TREVIK_FILE_VERSION=1,0,0,4\necho new \"$@\" >> \"$(dirname "
+              "\"$0\")/started\"\n");
     ASSERT_EQ(chmod(waiting_.c_str(), 0755), 0);
-    Sign("trevik_launcher", secret_key_);
+    Sign("trevik_launcher", "1,0,0,4", secret_key_);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
-  void Sign(const std::string& name, const unsigned char* secret_key) {
-    std::string digest;
-    ASSERT_TRUE(Sha256OfFile(waiting_, digest));
-    const std::string digest_file = DigestFileText(digest, name);
+  // The release manifest kept beside the installation, describing the waiting file under
+  // `name` with `version`, signed with `secret_key`.
+  void Sign(const std::string& name, const std::string& version, const unsigned char* secret_key) {
+    ReleaseManifest manifest;
+    manifest.sequence = 1;
+    manifest.version = version;
+    ManifestFile entry;
+    std::string error_text;
+    ASSERT_TRUE(DescribeFile(waiting_, name, entry, error_text)) << error_text;
+    manifest.files.push_back(entry);
+    const std::string text = ReleaseManifestText(manifest);
     unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr,
-                         reinterpret_cast<const unsigned char*>(digest_file.data()),
-                         digest_file.size(), secret_key);
-    WriteFile(waiting_ + ".sha256", digest_file);
-    WriteFile(waiting_ + ".sha256.sig", HexText(signature, sizeof signature) + "\n");
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(text.data()),
+                         text.size(), secret_key);
+    WriteFile(folder_ + "/release.txt", text);
+    WriteFile(folder_ + "/release.txt.sig", HexText(signature, sizeof signature) + "\n");
   }
 
   std::string WaitForStart() const {
@@ -103,17 +112,17 @@ TEST(HandoffFirstFieldTest, FirstFieldOfTheFirstArgument) {
 TEST_F(LauncherHandoffTest, VerifiedLauncherIsSwappedInWithOneRenameAndStarted) {
   struct stat before {};
   ASSERT_EQ(stat(waiting_.c_str(), &before), 0);
-  const HandoffResult result =
-      RunLauncherHandoff("trevik_launcher", folder_, kLauncherBaseName, public_hex_);
+  const HandoffResult result = RunLauncherHandoff("trevik_launcher", folder_, kLauncherBaseName,
+                                                  public_hex_, {"--home", "/data/home"});
   ASSERT_EQ(result.action, HandoffAction::kLauncherStarted) << result.message;
-  EXPECT_EQ(WaitForStart(), "new 0\n") << "the new launcher runs, without arguments";
+  EXPECT_EQ(WaitForStart(), "new --home /data/home\n")
+      << "the new launcher runs with the home folder passed on";
   struct stat after {};
   ASSERT_EQ(stat(launcher_.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the waiting file itself was renamed";
   EXPECT_EQ(after.st_mode & 07777, 0755u);
   EXPECT_FALSE(std::filesystem::exists(waiting_));
-  EXPECT_FALSE(std::filesystem::exists(waiting_ + ".sha256"));
-  EXPECT_FALSE(std::filesystem::exists(waiting_ + ".sha256.sig"));
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "/release.txt")) << "the manifest stays";
 }
 
 TEST_F(LauncherHandoffTest, NormalStartTouchesNothing) {
@@ -140,15 +149,19 @@ TEST_F(LauncherHandoffTest, RefusesOtherNamesAndUnverifiedFiles) {
       {"an absolute path", "/bin/sh", nullptr, ""},
       {"no waiting file", "trevik_launcher",
        [](LauncherHandoffTest& t) { std::filesystem::remove(t.waiting_); }, ""},
-      {"no digest files", "trevik_launcher",
-       [](LauncherHandoffTest& t) { std::filesystem::remove(t.waiting_ + ".sha256.sig"); }, ""},
+      {"no manifest signature", "trevik_launcher",
+       [](LauncherHandoffTest& t) { std::filesystem::remove(t.folder_ + "/release.txt.sig"); }, ""},
+      {"no manifest", "trevik_launcher",
+       [](LauncherHandoffTest& t) { std::filesystem::remove(t.folder_ + "/release.txt"); }, ""},
       {"changed after download", "trevik_launcher",
        [](LauncherHandoffTest& t) { std::ofstream(t.waiting_, std::ios::app) << "rm -rf ~\n"; },
        ""},
       {"signed by another key", "trevik_launcher",
-       [&](LauncherHandoffTest& t) { t.Sign("trevik_launcher", other_secret); }, ""},
-      {"digest of another program", "trevik_launcher",
-       [](LauncherHandoffTest& t) { t.Sign("trevik", t.secret_key_); }, ""},
+       [&](LauncherHandoffTest& t) { t.Sign("trevik_launcher", "1,0,0,4", other_secret); }, ""},
+      {"manifest of another program", "trevik_launcher",
+       [](LauncherHandoffTest& t) { t.Sign("trevik", "1,0,0,4", t.secret_key_); }, ""},
+      {"another version than the manifest's", "trevik_launcher",
+       [](LauncherHandoffTest& t) { t.Sign("trevik_launcher", "1,0,0,5", t.secret_key_); }, ""},
       {"no release key built in", "trevik_launcher", nullptr, "-"},
   };
   for (const auto& c : cases) {

@@ -9,30 +9,6 @@
 namespace trevik {
 namespace {
 
-TEST(ReleaseSignatureTest, DigestFileLines) {
-  const std::string digest(64, 'a');
-  EXPECT_EQ(DigestFileText(digest, "trevik"), digest + "  trevik\n");
-  std::string hex;
-  std::string name;
-  const struct {
-    std::string text;
-    bool valid;
-    const char* name;
-  } cases[] = {
-      {digest + "  trevik\n", true, "trevik"},
-      {std::string(64, 'A') + "  trevik\n", true, "trevik"},
-      {digest + "  trevik", false, ""},
-      {digest + " trevik\n", false, ""},
-      {digest + "  \n", false, ""},
-      {std::string(63, 'a') + "g  trevik\n", false, ""},
-      {digest + "  trevik\nextra\n", false, ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ParseDigestFile(c.text, hex, name), c.valid) << c.text;
-    EXPECT_EQ(name, c.name) << c.text;
-  }
-}
-
 TEST(ReleaseSignatureTest, Sha256OfAKnownText) {
   const std::string path = testing::TempDir() + "release_signature_abc";
   {

@@ -115,14 +115,16 @@ TEST_F(LinkTest, ARejectionMessageRejectsTheOrderItConcerns) {
 TEST_F(LinkTest, ARefusedCancelOnlyClearsThatCancel) {
   struct Case {
     const char* message;
-    std::int32_t mode;
+    LiquidationMode mode;
     bool refused;
-    std::int32_t mode_after;
+    LiquidationMode mode_after;
   };
   const Case cases[] = {
-      {"[00701] 취소할 수 없는 주문입니다", 3, true, 0},
-      {"[00701] 취소할 수 없는 주문입니다", 2, true, 2},
-      {"취소주문이 접수 중입니다", 2, false, 2},
+      {"[00701] 취소할 수 없는 주문입니다", LiquidationMode::kEntryCancelPriceMoved, true,
+       LiquidationMode::kNone},
+      {"[00701] 취소할 수 없는 주문입니다", LiquidationMode::kAllSets, true,
+       LiquidationMode::kAllSets},
+      {"취소주문이 접수 중입니다", LiquidationMode::kAllSets, false, LiquidationMode::kAllSets},
   };
   ReadyItem();
   PositionSet& set = OpenSet(kSideBuy, 1);
@@ -142,12 +144,12 @@ TEST_F(LinkTest, ARefusedCancelOnlyClearsThatCancel) {
   }
   // A failed cancel call is refused the same way.
   set.in_cancel = 1;
-  slot0().orders.liquidation_mode = 4;
+  slot0().orders.liquidation_mode = LiquidationMode::kEntryCancelNewBrick;
   control_.place_order_result = -1;
   link_->PostRequest(kRequestCancel, 0, 1);
   Flush();
   EXPECT_EQ(set.in_cancel, 0);
-  EXPECT_EQ(slot0().orders.liquidation_mode, 0);
+  EXPECT_EQ(slot0().orders.liquidation_mode, LiquidationMode::kNone);
 }
 
 TEST_F(LinkTest, OrderRefusingCodesRejectAnOrderWithoutNotice) {

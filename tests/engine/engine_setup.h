@@ -56,10 +56,11 @@ struct EngineOnLoop {
 inline EngineOnLoop StartEngineOnLoop(DisplayPort& display, RequestPort& requests,
                                       SimulatedLoop& loop, StorePort& store,
                                       const std::filesystem::path& home, const char* account,
-                                      std::int32_t server_type) {
+                                      std::int32_t server_type, TradeEventPort* events = nullptr) {
   EngineOnLoop parts;
-  parts.engine = std::make_unique<TradingEngine>(
-      EngineSetup{&display, &requests, &loop.clock(), &store, home, DefaultItemMasterPath(home)});
+  EngineSetup setup{&display, &requests, &loop.clock(), &store, home, DefaultItemMasterPath(home)};
+  setup.events = events;
+  parts.engine = std::make_unique<TradingEngine>(setup);
   parts.receiver = std::make_unique<EngineEventReceiver>(*parts.engine);
   loop.SetReceiver(kMainWindow, parts.receiver.get());
   LoginValues login{};

@@ -22,6 +22,7 @@
 #include "persistence/item_list.h"
 #include "persistence/settings_store.h"
 #include "persistence/trade_database.h"
+#include "recording_events.h"
 #include "sim/item_master_writer.h"
 #include "time_zone_guard.h"
 
@@ -82,7 +83,8 @@ class TradingEngineTest : public ::testing::Test {
     database_ = std::make_unique<CTradeDataBase>(home_, root_ / "secret.key");
     database_->CreateCommonTables();
     store_ = std::make_unique<CountingStore>(*database_);
-    EngineOnLoop parts = StartEngineOnLoop(display_, requests_, loop_, *store_, home_, kAccount, 1);
+    EngineOnLoop parts =
+        StartEngineOnLoop(display_, requests_, loop_, *store_, home_, kAccount, 1, &events_);
     engine_ = std::move(parts.engine);
     receiver_ = std::move(parts.receiver);
   }
@@ -169,11 +171,19 @@ class TradingEngineTest : public ::testing::Test {
     loop_.RunSeconds(1);
   }
 
+  // The one message box of a stopped start-up was also told to the event port.
+  void ExpectStartupStoppedToldWithTheMessage() const {
+    ASSERT_EQ(display_.messages.size(), 1u);
+    EXPECT_EQ(events_.lines, (std::vector<std::string>{"startup stopped " + display_.messages[0]}));
+  }
+
   TimeZoneGuard zone_;
   SimulatedLoop loop_;
   std::filesystem::path root_;
   std::filesystem::path home_;
   RecordingDisplay display_;
+  RecordingEvents events_;
+
   RecordingRequests requests_;
   std::unique_ptr<CTradeDataBase> database_;
   std::unique_ptr<CountingStore> store_;
@@ -275,6 +285,7 @@ TEST_F(TradingEngineTest, ItemNotInTheMasterFileStopsAtStepThree) {
   EXPECT_EQ(requests_.TakeAll(), (std::vector<PostedRequest>{Request(kRequestAccount)}));
   EXPECT_EQ(display_.log, (std::vector<std::string>{"초기화 시작", "계좌정보 로딩완료"}));
   EXPECT_EQ(engine_->control().load_phase, kLoadPhaseLoading);
+  ExpectStartupStoppedToldWithTheMessage();
 }
 
 TEST_F(TradingEngineTest, ItemCodeLongerThanEightCharactersIsNotFound) {
@@ -312,6 +323,7 @@ TEST_F(TradingEngineTest, SettingsThatCannotBeLoadedStopTheStartup) {
   EXPECT_FALSE(engine_->settings().loaded);
   EXPECT_EQ(engine_->control().load_phase, kLoadPhaseLoading);
   EXPECT_FALSE(engine_->slot(0).identity.master_found);
+  ExpectStartupStoppedToldWithTheMessage();
 }
 
 TEST_F(TradingEngineTest, PositionInAnotherItemStopsAtStepFour) {
@@ -324,6 +336,7 @@ TEST_F(TradingEngineTest, PositionInAnotherItemStopsAtStepFour) {
             (std::vector<PostedRequest>{Request(kRequestAccount), Request(kRequestPositions)}));
   EXPECT_EQ(engine_->control().load_phase, kLoadPhaseLoading);
   EXPECT_EQ(display_.log.back(), "종목정보 셋팅완료");
+  ExpectStartupStoppedToldWithTheMessage();
 }
 
 TEST_F(TradingEngineTest, StoredQuantityAgainstTheBrokeragesEndsTheProgram) {
@@ -338,6 +351,7 @@ TEST_F(TradingEngineTest, StoredQuantityAgainstTheBrokeragesEndsTheProgram) {
   const std::vector<PostedRequest> posted = requests_.TakeAll();
   ASSERT_FALSE(posted.empty());
   EXPECT_EQ(posted.back(), Request(kRequestOrderable, 0, kSideBuy));  // no quote, no order
+  ExpectStartupStoppedToldWithTheMessage();
 }
 
 TEST_F(TradingEngineTest, StoredQuantityEqualToTheBrokeragesGoesOn) {
@@ -574,6 +588,7 @@ TEST_F(TradingEngineTest, DayLossAndDayGoalStatesFromTheAccountAnswer) {
   loop_.RunSeconds(1);
   EXPECT_EQ(engine_->control().trading_state, kStateDayLoss);
   EXPECT_EQ(display_.log.back(), "일 손실한도 초과");
+  EXPECT_EQ(events_.lines, (std::vector<std::string>{"limit 8 일 손실한도 초과"}));
 }
 
 // The account rows show the day figures of every account answer, also while flat, when no
@@ -602,6 +617,8 @@ TEST_F(TradingEngineTest, DayGoalReachedDisablesButtonsAndPostsTheDialog) {
   EXPECT_EQ(display_.Count("PostDayGoalReached"), 1);
   loop_.RunSeconds(3);
   EXPECT_EQ(display_.Count("PostDayGoalReached"), 1);
+  // Told once, as the dialog is.
+  EXPECT_EQ(events_.lines, (std::vector<std::string>{"limit 7 일 목표수익 달성"}));
 }
 
 TEST_F(TradingEngineTest, DayGoalAlreadyMetAtTheFirstCheckNeverFires) {

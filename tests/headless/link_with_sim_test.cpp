@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include "engine/book/trade_store.h"
 #include "engine/clock_text.h"
 #include "engine/engine_fixture.h"
+#include "engine/recording_events.h"
 #include "engine/simulated_loop.h"
 #include "engine/time_zone_guard.h"
 #include "engine/trading_engine.h"
@@ -67,6 +70,7 @@ class LinkWithSimTest : public ::testing::Test {
     setup.sim.start_clock = "20201201080000";
     setup.sim.history_days = 2;
     setup.display = &display_;
+    setup.events = &events_;
     setup.secret_key_file = root_ / "secret.key";
     std::string error;
     session_ = SimulatedSession::Open(setup, error);
@@ -111,6 +115,7 @@ class LinkWithSimTest : public ::testing::Test {
   std::filesystem::path root_;
   std::filesystem::path home_;
   RecordingDisplay display_;
+  RecordingEvents events_;
   LoginValues login_{};
   std::unique_ptr<SimulatedSession> session_;
 };
@@ -242,8 +247,8 @@ TEST_F(LinkWithSimTest, ARefusedCancelDuringLiquidationKeepsTheLiquidationGoing)
   session_->sim().faults().refuse_cancels = true;
   session_->Operate([](TradingEngine& engine) { EXPECT_TRUE(engine.LiquidateAll()); });
   RunSeconds(5);
-  EXPECT_EQ(slot.orders.liquidation_mode, 2) << "the liquidation goes on";
-  EXPECT_EQ(slot.orders.re_entry_state, 0);
+  EXPECT_EQ(slot.orders.liquidation_mode, LiquidationMode::kAllSets) << "the liquidation goes on";
+  EXPECT_EQ(slot.orders.re_entry_state, ReEntryState::kIdle);
   EXPECT_EQ(slot.book.open_sets[1].in_cancel, 0) << "only the cancel is undone";
   EXPECT_EQ(slot.orders.pending_entry_set, 2);
   EXPECT_EQ(session_->sim().SignedPosition("NQZ20"), 1);
@@ -254,7 +259,39 @@ TEST_F(LinkWithSimTest, ARefusedCancelDuringLiquidationKeepsTheLiquidationGoing)
   EXPECT_EQ(session_->sim().SignedPosition("NQZ20"), 0);
   EXPECT_EQ(slot.book.open_count, 0);
   EXPECT_EQ(slot.position.quantity, 0);
-  EXPECT_EQ(slot.orders.liquidation_mode, 0);
+  EXPECT_EQ(slot.orders.liquidation_mode, LiquidationMode::kNone);
+}
+
+// The event port hears the fill, the lost connection and, after a new log-in, the connection
+// made again (once each).
+TEST_F(LinkWithSimTest, TheEventPortHearsAFillAndALostAndRegainedConnection) {
+  LogInAndLoad();
+  events_.lines.clear();
+  session_->Operate([](TradingEngine& engine) { engine.UserEntry(kSideBuy); });
+  RunSeconds(5);
+  ASSERT_EQ(session_->sim().SignedPosition("NQZ20"), 1);
+  ASSERT_EQ(events_.lines.size(), 1u);
+  EXPECT_EQ(events_.lines[0].rfind("entry 2 1 @", 0), 0u) << events_.lines[0];
+
+  session_->sim().LoseConnection();
+  RunSeconds(30);
+  session_->sim().RaiseStatus(-1);  // told again: still one loss
+  RunSeconds(5);
+  session_->link().LogIn(login_);
+  RunSeconds(5);
+  const std::vector<std::string> expected = {events_.lines[0], "lost 미접속상태입니다",
+                                             "connected 서버에 다시 접속되었습니다"};
+  EXPECT_EQ(events_.lines, expected);
+}
+
+// A start-up that stops on unanswered requests is told to the event port with its message.
+TEST_F(LinkWithSimTest, AStoppedStartUpIsToldToTheEventPort) {
+  session_->sim().faults().drop_answers = 100;
+  session_->LogIn(login_);
+  RunSeconds(120);
+  ASSERT_EQ(events_.lines.size(), 1u);
+  EXPECT_EQ(events_.lines[0].rfind("startup stopped ", 0), 0u) << events_.lines[0];
+  EXPECT_TRUE(Shown(events_.lines[0].substr(std::string("startup stopped ").size())));
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 namespace trevik::testing_support {
 
 // `hours` of a seeded walk in quarter points from 12,000.00 whose drift turns every 40
-// minutes, so trends build and break and the strategy enters and leaves several times.
-inline std::string SwingingTickText(int hours) {
+// minutes, so trends build and break and the strategy enters and leaves several times. Another
+// start (YYYYMMDDHHMMSS) or seed gives another day.
+inline std::string SwingingTickText(int hours, const char* start_clock = "20201201090000",
+                                    std::uint64_t seed = 12345) {
   std::string text = "time,price,volume\n";
   std::int64_t start = 0;
-  CivilSecondsOf("20201201090000", start);
-  std::uint64_t state = 12345;
+  CivilSecondsOf(start_clock, start);
+  std::uint64_t state = seed;
   std::int64_t ticks = 48000;
   for (std::int64_t s = 0; s < hours * std::int64_t{3600}; ++s) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;

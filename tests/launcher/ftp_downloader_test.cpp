@@ -63,7 +63,7 @@ TEST_F(FtpDownloaderTest, ZeroByteFileGivesOneAllZeroProgress) {
   EXPECT_EQ(p.total + p.received, 0u);
   EXPECT_EQ(p.percent + p.speed + p.hours + p.minutes + p.seconds, 0);
   EXPECT_EQ(ProgressText(p), "속도 : 0KB/초 남은시간 : 0초 0/0 KB");
-  EXPECT_EQ(view_.pumps_, 1);
+  EXPECT_EQ(view_.progress_pumps_, 1);
 }
 
 TEST_F(FtpDownloaderTest, ProgressAfterEveryBlockAndAfterTheLastRead) {
@@ -86,24 +86,42 @@ TEST_F(FtpDownloaderTest, ProgressAfterEveryBlockAndAfterTheLastRead) {
   EXPECT_EQ(view_.progress_[0].seconds, 1);
   EXPECT_EQ(view_.progress_[0].percent, 49);
   EXPECT_EQ(view_.progress_[3].percent, 100);
-  EXPECT_EQ(view_.pumps_, 4);
+  EXPECT_EQ(view_.progress_pumps_, 4) << "events are handled after every progress report";
   EXPECT_EQ(LeftoverParts(), 0u);
   struct stat status {};
   ASSERT_EQ(stat(target.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0755u) << "a new file can be run";
 }
 
-TEST_F(FtpDownloaderTest, ReplacedFileKeepsItsMode) {
-  WriteWholeFile(Remote("tool"), "new");
+// A written program is a plain program: never setuid or setgid, never writable by others,
+// whatever the file it replaces was.
+TEST_F(FtpDownloaderTest, ReplacedFileIsWrittenAsAPlainProgram) {
+  for (const mode_t old_mode : {0700u, 06777u, 0664u}) {
+    WriteWholeFile(Remote("tool"), "new");
+    const std::string target = Installed("tool");
+    WriteWholeFile(target, "old");
+    ASSERT_EQ(chmod(target.c_str(), old_mode), 0);
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(downloader_.Download("/www/morab/solution/tool", target));
+    struct stat status {};
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755u) << std::oct << old_mode;
+    EXPECT_EQ(ReadWholeFile(target), "new");
+  }
+}
+
+// The manifest's size caps what is taken: a file of another size on the server is refused
+// before any transfer.
+TEST_F(FtpDownloaderTest, FileOfAnotherSizeThanExpectedIsRefusedBeforeTransfer) {
+  WriteWholeFile(Remote("tool"), std::string(5000, 'x'));
   const std::string target = Installed("tool");
-  WriteWholeFile(target, "old");
-  ASSERT_EQ(chmod(target.c_str(), 0700), 0);
   ASSERT_TRUE(Connect());
-  ASSERT_TRUE(downloader_.Download("/www/morab/solution/tool", target));
-  struct stat status {};
-  ASSERT_EQ(stat(target.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0700u);
-  EXPECT_EQ(ReadWholeFile(target), "new");
+  EXPECT_FALSE(downloader_.Download("/www/morab/solution/tool", target, {}, 4999));
+  EXPECT_NE(downloader_.last_error().find("5000 bytes on the server"), std::string::npos)
+      << downloader_.last_error();
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_EQ(LeftoverParts(), 0u);
+  EXPECT_TRUE(downloader_.Download("/www/morab/solution/tool", target, {}, 5000));
 }
 
 TEST_F(FtpDownloaderTest, FileMissingFromListingFailsBeforeAnyTransfer) {

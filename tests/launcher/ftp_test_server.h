@@ -48,6 +48,25 @@ Handler.tls_data_required = True
 FTPServer(("127.0.0.1", int(port)), Handler).serve_forever()
 )";
 
+// A plain server that does not know the machine listing (MLSD, MLST), as some servers are.
+// Arguments: port, folder, user, password.
+inline constexpr const char* kNoMachineListingServerScript = R"(
+import sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+port, root, user, password = sys.argv[1:5]
+
+class Handler(FTPHandler):
+    proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
+
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm="elr")
+Handler.authorizer = authorizer
+FTPServer(("127.0.0.1", int(port)), Handler).serve_forever()
+)";
+
 // A real FTP server (Debian's pyftpdlib) on 127.0.0.1, serving one folder to one user.
 class FtpTestServer {
  public:
@@ -61,6 +80,9 @@ class FtpTestServer {
     certificate_file_ = certificate_file;
     key_file_ = key_file;
   }
+
+  // Makes the next Start() serve without MLSD and MLST.
+  void WithoutMachineListing() { without_machine_listing_ = true; }
 
   // Starts the server on a free port (or on `port` when given) and waits until it answers.
   bool Start(const std::string& root, const std::string& log_path, int port = 0) {
@@ -81,7 +103,10 @@ class FtpTestServer {
         dup2(log, STDERR_FILENO);
       }
       const std::string port_text = std::to_string(port_);
-      if (!certificate_file_.empty()) {
+      if (without_machine_listing_) {
+        execl("/usr/bin/python3", "python3", "-c", kNoMachineListingServerScript, port_text.c_str(),
+              root.c_str(), kUser, kPassword, static_cast<char*>(nullptr));
+      } else if (!certificate_file_.empty()) {
         execl("/usr/bin/python3", "python3", "-c", kFtpsServerScript, port_text.c_str(),
               root.c_str(), kUser, kPassword, certificate_file_.c_str(), key_file_.c_str(),
               static_cast<char*>(nullptr));
@@ -186,6 +211,7 @@ class FtpTestServer {
   std::string log_path_;
   std::string certificate_file_;
   std::string key_file_;
+  bool without_machine_listing_ = false;
   int port_ = 0;
   pid_t pid_ = -1;
 };

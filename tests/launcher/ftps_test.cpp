@@ -107,16 +107,16 @@ TEST_F(FtpsTest, DownloadsOnlyFromTheServerWithTheTrustedCertificate) {
 }
 
 TEST_F(FtpsTest, UpdateOverTlsInstallsTheVerifiedProgram) {
-  Install("1,0,0,3", "1,0,0,12");
-  Publish("1,0,0,3", "1,0,0,13");
+  Install("1,0,0,13", "1,0,0,12");
+  Publish("1,0,0,13");
   LauncherSettings settings = settings_;
   settings.server = Parameters(tls_server_.port(), true, base_ + "/server.crt");
-  UpdateInfo info;
+  SignedManifest release;
   std::string error_text;
-  ASSERT_TRUE(FetchUpdateInfo(settings, public_, info, error_text)) << error_text;
-  EXPECT_EQ(info.program_version, "1,0,0,13");
+  ASSERT_TRUE(FetchReleaseManifest(settings, install_, public_, release, error_text)) << error_text;
+  EXPECT_EQ(release.manifest.version, "1,0,0,13");
   Updater updater(settings, install_, public_, nullptr);
-  const UpdateOutcome outcome = updater.Run(info);
+  const UpdateOutcome outcome = updater.Run(release);
   EXPECT_TRUE(outcome.start_program) << outcome.error_text;
   EXPECT_EQ(outcome.argument, "norun");
   EXPECT_EQ(ReadVersionText(Installed("trevik")), "1,0,0,13");

@@ -38,9 +38,12 @@ inline void WriteWholeFile(const std::string& path, const std::string& content) 
 // program's stand-in runs this test binary as "--fake-program" (records its argument, then
 // runs the real hand-off); the launcher's runs it as "--fake-launcher" (runs the real update
 // check and starts the program).
-inline std::string FakeProgramText(const std::string& role, const std::string& version) {
-  return "#!/bin/sh\n# TREVIK_FILE_VERSION=" + version + "\nexec \"$TREVIK_TEST_BINARY\" --" +
-         role + " \"$(dirname \"$0\")\" \"$@\"\n";
+// Like the real programs, a stand-in carries the release key it was built with.
+inline std::string FakeProgramText(const std::string& role, const std::string& version,
+                                   const std::string& key_hex) {
+  return "#!/bin/sh\n# TREVIK_FILE_VERSION=" + version +
+         "\n# TREVIK_RELEASE_KEY=" + (key_hex.empty() ? std::string("none") : key_hex) +
+         "\nexec \"$TREVIK_TEST_BINARY\" --" + role + " \"$(dirname \"$0\")\" \"$@\"\n";
 }
 
 // An installation folder, an update server folder with a release, a key pair, and a real
@@ -51,10 +54,12 @@ class ReleaseFixture : public ::testing::Test {
     base_ = MakeTempFolder("launcher");
     ASSERT_FALSE(base_.empty());
     install_ = base_ + "/install";
+    staging_ = base_ + "/staging";
     home_ = base_ + "/home";
     server_root_ = base_ + "/server";
     remote_ = server_root_ + "/www/morab/solution";
     std::filesystem::create_directories(install_);
+    std::filesystem::create_directories(staging_);
     std::filesystem::create_directories(remote_);
     ASSERT_TRUE(GenerateReleaseKeyPair(secret_, public_));
     ASSERT_TRUE(server_.Start(server_root_, base_ + "/server.log"));
@@ -93,25 +98,41 @@ class ReleaseFixture : public ::testing::Test {
     ASSERT_EQ(chmod(path.c_str(), 0755), 0);
   }
 
+  // A stand-in for one of the programs, built with the fixture's release key.
+  std::string Fake(const std::string& role, const std::string& version,
+                   const std::string& extra = "") const {
+    return FakeProgramText(role, version, public_) + extra;
+  }
+
   void Install(const std::string& launcher_version, const std::string& program_version) {
     if (!launcher_version.empty()) {
-      WriteProgram(Installed("trevik_launcher"),
-                   FakeProgramText("fake-launcher", launcher_version));
+      WriteProgram(Installed("trevik_launcher"), Fake("fake-launcher", launcher_version));
     }
     if (!program_version.empty()) {
-      WriteProgram(Installed("trevik"), FakeProgramText("fake-program", program_version));
+      WriteProgram(Installed("trevik"), Fake("fake-program", program_version));
     }
   }
 
-  // Publishes the two stand-ins with these versions: programs, digests, signatures and the
-  // release list, whose sequence is above the one of every list published before.
-  void Publish(const std::string& launcher_version, const std::string& program_version) {
-    WriteProgram(Remote("trevik_launcher"), FakeProgramText("fake-launcher", launcher_version));
-    WriteProgram(Remote("trevik"), FakeProgramText("fake-program", program_version));
+  // Publishes a release of the two stand-ins with this version (an extra text makes a
+  // rebuild with other contents) through the release tool's own function: programs, then
+  // the signed manifest, whose sequence is above the one of every manifest published before.
+  void Publish(const std::string& version, const std::string& launcher_extra = "",
+               const std::string& program_extra = "") {
+    WriteProgram(staging_ + "/trevik_launcher", Fake("fake-launcher", version, launcher_extra));
+    WriteProgram(staging_ + "/trevik", Fake("fake-program", version, program_extra));
     std::string error_text;
-    const UpdateInfo info{launcher_version, program_version, ++sequence_};
-    ASSERT_TRUE(PublishRelease(remote_, info, secret_, error_text)) << error_text;
-    published_ = info;
+    ASSERT_TRUE(PublishRelease(
+        remote_,
+        {{"trevik_launcher", staging_ + "/trevik_launcher"}, {"trevik", staging_ + "/trevik"}},
+        ++sequence_, secret_, published_, error_text))
+        << error_text;
+  }
+
+  // Signs a manifest of the caller's making into the server's folder, as a publisher
+  // holding the key could.
+  void SignOnServer(const ReleaseManifest& manifest) {
+    std::string error_text;
+    ASSERT_TRUE(WriteSignedManifest(remote_, manifest, secret_, error_text)) << error_text;
   }
 
   // The lines the stand-ins wrote into the installation folder's "runs.log", once `count`
@@ -130,13 +151,14 @@ class ReleaseFixture : public ::testing::Test {
 
   std::string base_;
   std::string install_;
-  std::string home_;  // the launcher's home folder (its accepted release sequence)
+  std::string staging_;  // where a release is built before it is published
+  std::string home_;     // the launcher's home folder (its settings and the simulated terminal)
   std::string server_root_;
   std::string remote_;
   std::string secret_;
   std::string public_;
-  UpdateInfo published_;
-  std::uint64_t sequence_ = 0;  // of the last release list published
+  ReleaseManifest published_;
+  std::uint64_t sequence_ = 0;  // of the last manifest published
   LauncherSettings settings_;
   FtpTestServer server_;
 };

@@ -1,13 +1,17 @@
 #include "launcher/window/update_window.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,21 +163,38 @@ class LauncherFlowTest : public testing_support::ReleaseFixture {
     return RunFlow(settings);
   }
 
-  int RunFlow(const LauncherSettings& settings) {
+  int RunFlow(const LauncherSettings& settings, std::string key = "-") {
     LauncherRun run;
     run.settings = settings;
     run.folder = install_;
-    run.public_key_hex = public_;
+    run.public_key_hex = key == "-" ? public_ : key;
+    run.home_option = home_option_;
     run.message_sink = [this](const QString& text) { messages_.push_back(text.toStdString()); };
+    run.question_sink = [this](const QString& text) {
+      questions_.push_back(text.toStdString());
+      return answer_;
+    };
     run.on_window = [this](COrvoLuncherDlg& window) {
       window_seen_ = true;
-      (void)window;
+      if (on_window_) {
+        on_window_(window);
+      }
     };
     return RunLauncher(run);
   }
 
+  void Reset() {
+    messages_.clear();
+    questions_.clear();
+    window_seen_ = false;
+  }
+
   std::vector<std::string> messages_;
+  std::vector<std::string> questions_;
+  bool answer_ = false;  // to "start the installed program?"
+  std::string home_option_;
   bool window_seen_ = false;
+  std::function<void(COrvoLuncherDlg&)> on_window_;
 };
 
 TEST_F(LauncherFlowTest, MissingTerminalEndsBeforeTheWindow) {
@@ -187,8 +208,8 @@ TEST_F(LauncherFlowTest, MissingTerminalEndsBeforeTheWindow) {
 // A fresh installation: no settings file, only the update server from the environment. The
 // control file is the simulated terminal's, put in place by the launcher.
 TEST_F(LauncherFlowTest, DefaultInstallationPassesTheTerminalCheck) {
-  Install("1,0,0,3", "1,0,0,12");
-  Publish("1,0,0,3", "1,0,0,12");
+  Install("1,0,0,12", "1,0,0,12");
+  Publish("1,0,0,12");
   LauncherSettings settings;
   std::string error_text;
   ASSERT_TRUE(LoadLauncherSettings(home_, ReadLauncherEnvironment(), settings, error_text))
@@ -201,67 +222,194 @@ TEST_F(LauncherFlowTest, DefaultInstallationPassesTheTerminalCheck) {
   EXPECT_EQ(WaitForRuns(1), "program norun\n");
 }
 
-TEST_F(LauncherFlowTest, CheckRunsOnTheTimerAndStartsTheProgram) {
+TEST_F(LauncherFlowTest, CheckRunsOnTheTimerAndStartsTheProgramWithItsHome) {
   WriteWholeFile(base_ + "/control.ocx", "");
-  Install("1,0,0,3", "1,0,0,2");
-  Publish("1,0,0,3", "1,0,0,12");
+  Install("1,0,0,12", "1,0,0,2");
+  Publish("1,0,0,12");
+  home_option_ = home_;
   EXPECT_EQ(RunFlow(), 0);
   EXPECT_TRUE(messages_.empty());
-  EXPECT_EQ(WaitForRuns(1), "program norun\n");
+  EXPECT_EQ(WaitForRuns(1), "program norun home=" + home_ + "\n");
 }
 
-TEST_F(LauncherFlowTest, FailuresAreShownAndNothingIsStarted) {
+// The server being down must not stop trading: the operator may start the installed
+// program, provided it is the one accepted last.
+TEST_F(LauncherFlowTest, FailedCheckOffersTheInstalledVerifiedProgram) {
   WriteWholeFile(base_ + "/control.ocx", "");
   const struct {
     const char* what;
     std::function<void(LauncherFlowTest&)> prepare;
-    const char* message;
-    int program_transfers;  // transfers of the program the server saw
+    bool answer;
+    bool started;
+    const char* message;  // "" : none
+    int program_transfers;
   } cases[] = {
-      {"no release list", [](LauncherFlowTest&) {}, kDownloadFailedMessage, 0},
-      {"server down", [](LauncherFlowTest& t) { t.server_.Stop(); }, kDownloadFailedMessage, 0},
+      {"no manifest, declined", [](LauncherFlowTest&) {}, false, false, "", 0},
+      {"server down, declined", [](LauncherFlowTest& t) { t.server_.Stop(); }, false, false, "", 0},
+      {"server down, fresh installation started", [](LauncherFlowTest& t) { t.server_.Stop(); },
+       true, true, "", 0},
+      {"server down, verified program started",
+       [](LauncherFlowTest& t) {
+         t.Publish("1,0,0,12");
+         std::filesystem::copy_file(t.Remote("trevik"), t.Installed("trevik"),
+                                    std::filesystem::copy_options::overwrite_existing);
+         ASSERT_EQ(t.RunFlow(), 0);  // accepts and keeps the manifest
+         ASSERT_EQ(t.WaitForRuns(1), "program norun\n");
+         std::filesystem::remove(t.install_ + "/runs.log");
+         t.Reset();
+         t.server_.Stop();
+       },
+       true, true, "", 0},
+      {"server down, tampered program refused",
+       [](LauncherFlowTest& t) {
+         t.Publish("1,0,0,12");
+         std::filesystem::copy_file(t.Remote("trevik"), t.Installed("trevik"),
+                                    std::filesystem::copy_options::overwrite_existing);
+         ASSERT_EQ(t.RunFlow(), 0);
+         ASSERT_EQ(t.WaitForRuns(1), "program norun\n");
+         std::filesystem::remove(t.install_ + "/runs.log");
+         t.Reset();
+         std::ofstream(t.Installed("trevik"), std::ios::app) << "# changed\n";
+         t.server_.Stop();
+       },
+       true, false, kInstalledProgramRefusedMessage, 0},
       {"program changed on the server",
        [](LauncherFlowTest& t) {
-         t.Publish("1,0,0,3", "1,0,0,13");
+         t.Publish("1,0,0,13");
          std::ofstream(t.Remote("trevik"), std::ios::app) << "#\n";
        },
-       kDownloadFailedMessage, 1},
-      {"release list older than the one accepted before",
+       false, false, "", 0},
+      {"manifest older than the one accepted before",
        [](LauncherFlowTest& t) {
-         t.Publish("1,0,0,3", "1,0,0,13");
+         t.Publish("1,0,0,13");
          std::string error_text;
-         ASSERT_TRUE(AcceptReleaseSequence(t.home_, t.sequence_ + 1, error_text)) << error_text;
+         ASSERT_TRUE(AcceptReleaseSequence(t.install_, t.sequence_ + 1, error_text)) << error_text;
        },
-       kDownloadFailedMessage, 0},
+       false, false, "", 0},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(install_);
     std::filesystem::create_directories(install_);
     std::filesystem::remove_all(remote_);
     std::filesystem::create_directories(remote_);
-    Install("1,0,0,3", "1,0,0,12");
-    const std::string installed = ReadWholeFile(Installed("trevik"));
+    sequence_ = 0;
+    Install("1,0,0,12", "1,0,0,2");
     ASSERT_TRUE(server_.Restart()) << c.what;  // up again after "server down"
+    Reset();
     c.prepare(*this);
+    const std::string installed = ReadWholeFile(Installed("trevik"));
     const int transfers_before = server_.RetrievalsOf("trevik");
-    messages_.clear();
-    EXPECT_EQ(RunFlow(), 1) << c.what;
-    ASSERT_EQ(messages_.size(), 1u) << c.what;
-    EXPECT_EQ(messages_[0], c.message) << c.what;
+    answer_ = c.answer;
+    EXPECT_EQ(RunFlow(), c.started ? 0 : 1) << c.what;
+    EXPECT_EQ(questions_, std::vector<std::string>{kStartInstalledQuestion}) << c.what;
+    EXPECT_EQ(messages_,
+              *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+        << c.what;
     EXPECT_EQ(server_.RetrievalsOf("trevik") - transfers_before, c.program_transfers) << c.what;
     EXPECT_EQ(ReadWholeFile(Installed("trevik")), installed) << c.what;
+    if (c.started) {
+      EXPECT_EQ(WaitForRuns(1), "program norun\n") << c.what;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(install_ + "/runs.log")) << c.what;
+    }
   }
+}
+
+// Every fresh installation has no update server, and a build may have no release key: the
+// installed program is started without trying, and the window says why.
+TEST_F(LauncherFlowTest, WithoutAServerOrAKeyTheInstalledProgramStarts) {
+  WriteWholeFile(base_ + "/control.ocx", "");
+  const struct {
+    const char* what;
+    bool server_set;
+    std::string key;
+    const char* note;
+  } cases[] = {
+      {"no update server", false, "-", kNoUpdateServerNote},
+      {"no release key", true, "", kNoReleaseKeyNote},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(install_);
+    std::filesystem::create_directories(install_);
+    Install("1,0,0,12", "1,0,0,2");
+    Publish("1,0,0,13");
+    Reset();
+    LauncherSettings settings = settings_;
+    settings.control_file = base_ + "/control.ocx";
+    if (!c.server_set) {
+      settings.server.host.clear();
+    }
+    QString note;
+    on_window_ = [&note](COrvoLuncherDlg& window) {
+      QObject::connect(&window, &QDialog::finished,
+                       [&note, &window] { note = LabelText(window, "1002"); });
+    };
+    const int transfers_before = server_.RetrievalsOf("trevik");
+    EXPECT_EQ(RunFlow(settings, c.key), 0) << c.what;
+    EXPECT_TRUE(messages_.empty()) << c.what;
+    EXPECT_TRUE(questions_.empty()) << c.what;
+    EXPECT_EQ(note.toStdString(), c.note) << c.what;
+    EXPECT_EQ(server_.RetrievalsOf("trevik") - transfers_before, 0) << c.what;
+    EXPECT_EQ(server_.RetrievalsOf("release.txt"), 0) << c.what << ": no update attempt";
+    EXPECT_EQ(WaitForRuns(1), "program norun\n") << c.what;
+    std::filesystem::remove(install_ + "/runs.log");
+  }
+}
+
+// Closing the window while the check waits for a silent server breaks it off at once and
+// starts nothing.
+TEST_F(LauncherFlowTest, ClosingTheWindowCancelsTheCheck) {
+  WriteWholeFile(base_ + "/control.ocx", "");
+  Install("1,0,0,12", "1,0,0,2");
+  Publish("1,0,0,12");
+  server_.Pause();
+  LauncherSettings settings = settings_;
+  settings.control_file = base_ + "/control.ocx";
+  settings.server.connect_timeout_s = 3600;
+  settings.server.stall_timeout_s = 3600;
+  settings.update_deadline_s = 30;  // a test that fails does not wait for ever
+  bool running_when_closed = false;
+  on_window_ = [&running_when_closed](COrvoLuncherDlg& window) {
+    QTimer::singleShot(1500, &window, [&running_when_closed, &window] {
+      running_when_closed = window.check_running();
+      window.close();
+    });
+  };
+  EXPECT_EQ(RunFlow(settings), 1);
+  EXPECT_TRUE(running_when_closed) << "closed while the check waited for the server";
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_TRUE(messages_.empty());
   EXPECT_FALSE(std::filesystem::exists(install_ + "/runs.log"));
 }
 
 TEST_F(LauncherFlowTest, ProgramThatFailsToStartIsReported) {
   WriteWholeFile(base_ + "/control.ocx", "");
-  Install("1,0,0,3", "1,0,0,12");
-  Publish("1,0,0,3", "1,0,0,12");
+  Install("1,0,0,12", "1,0,0,12");
+  Publish("1,0,0,12");
   ASSERT_EQ(chmod(Installed("trevik").c_str(), 0644), 0);  // current, but cannot be run
   EXPECT_EQ(RunFlow(), 1);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].rfind(kProgramStartFailedMessage, 0), 0u) << messages_[0];
+}
+
+// A server's reply is shown as it is, never read as markup.
+TEST(LauncherMessagesTest, TextsAreShownAsPlainText) {
+  QString shown;
+  Qt::TextFormat format = Qt::AutoText;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    shown = box->text();
+    format = box->textFormat();
+    box->accept();
+  });
+  ShowPlainWarning(nullptr, "title", "550 <a href=\"http://x\">click</a>");
+  EXPECT_EQ(shown, "550 <a href=\"http://x\">click</a>");
+  EXPECT_EQ(format, Qt::PlainText);
+  COrvoLuncherDlg window;
+  for (const char* id : {"1002", "1003"}) {
+    EXPECT_EQ(window.findChild<QLabel*>(id)->textFormat(), Qt::PlainText) << id;
+  }
 }
 
 }  // namespace

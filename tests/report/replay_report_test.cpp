@@ -58,7 +58,7 @@ TEST(ReplayReportTest, TheReportAgreesWithTheStoredTradesOfAReplay) {
 
   const std::filesystem::path out = root / "report";
   const ProgramRun report = RunProgram(TREVIK_REPORT_PROGRAM,
-                                       "--home '" + home.string() + "' --account " +
+                                       "--html --home '" + home.string() + "' --account " +
                                            kSimDemoAccount + " --out '" + out.string() + "'",
                                        root / "config");
   ASSERT_EQ(report.exit_code, 0) << report.output << report.errors;
@@ -117,8 +117,21 @@ TEST(ReplayReportTest, TheReportAgreesWithTheStoredTradesOfAReplay) {
   const std::string csv = ReadWholeFile(out / "trades.csv");
   EXPECT_EQ(static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')), rows.size() + 1);
   EXPECT_GT(std::filesystem::file_size(out / "equity.png"), 0u);
+  // The page lists every set: one row each under the trade table's header.
+  const std::string page = ReadWholeFile(out / "report.html");
+  const std::size_t trade_table = page.find("<section id=\"trades\">");
+  ASSERT_NE(trade_table, std::string::npos);
+  std::size_t table_rows = 0;
+  for (std::size_t at = page.find("<tr>", trade_table); at != std::string::npos;
+       at = page.find("<tr>", at + 1)) {
+    ++table_rows;
+  }
+  EXPECT_EQ(table_rows, rows.size() + 1);
 #ifdef TREVIK_SCREENSHOT_DIR
   std::filesystem::create_directories(TREVIK_SCREENSHOT_DIR);
+  std::filesystem::copy_file(out / "report.html",
+                             std::filesystem::path(TREVIK_SCREENSHOT_DIR) / "report_replay.html",
+                             std::filesystem::copy_options::overwrite_existing);
   std::filesystem::copy_file(
       out / "equity.png", std::filesystem::path(TREVIK_SCREENSHOT_DIR) / "report_equity_replay.png",
       std::filesystem::copy_options::overwrite_existing);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,7 @@ TEST(ReportOptions, ArgumentsGiveTheRangeOrAClearError) {
       {{"--from", "20261201", "--to=20261215", "--out", "r"}, true, "20261201", "20261215", ""},
       {{"--from", "20261201", "--out", "r"}, true, "20261201", "99999999", ""},
       {{"--to", "20261201", "--out", "r"}, true, "00000000", "20261201", ""},
+      {{"--html", "--out", "r"}, true, "00000000", "99999999", ""},
       {{"--day", "20261216"}, false, "", "", "--out DIR is required"},
       {{"--out", "r", "--day", "20261232"}, false, "", "", "--day needs a date as YYYYMMDD"},
       {{"--out", "r", "--from", "2026-12-01"}, false, "", "", "--from needs a date"},
@@ -53,6 +55,7 @@ TEST(ReportOptions, ArgumentsGiveTheRangeOrAClearError) {
       {{"--out", "r", "--home="}, false, "", "", "--home needs a value"},
       {{"--out", "r", "--days", "3"}, false, "", "", "unknown argument \"--days\""},
       {{"report", "--out", "r"}, false, "", "", "unknown argument \"report\""},
+      {{"--out", "r", "--html=1"}, false, "", "", "unknown argument \"--html=1\""},
   };
   for (const auto& c : cases) {
     ReportOptions options;
@@ -64,6 +67,7 @@ TEST(ReportOptions, ArgumentsGiveTheRangeOrAClearError) {
       EXPECT_EQ(options.first_day, c.first_day) << joined;
       EXPECT_EQ(options.last_day, c.last_day) << joined;
       EXPECT_EQ(options.out, "r") << joined;
+      EXPECT_EQ(options.html, c.args.front() == "--html") << joined;
     } else {
       EXPECT_NE(error.find(c.error_part), std::string::npos) << joined << ": " << error;
     }
@@ -81,6 +85,27 @@ TEST(ReportOptions, HomeAccountAndHelp) {
   const std::vector<std::string_view> help = {"--help"};
   ASSERT_TRUE(ParseReportArguments(help, options, error));
   EXPECT_TRUE(options.help);
+}
+
+TEST(ReportOptions, EveryOptionOfTheHelpTableIsKnownToTheParser) {
+  const std::map<std::string, std::string_view> samples = {
+      {"DIR", "/tmp/r"}, {"NUMBER", "5550-01"}, {"YYYYMMDD", "20261216"}};
+  const ProgramHelp& help = ReportHelp();
+  ASSERT_GE(help.options.size(), 8u);
+  for (const OptionHelp& option : help.options) {
+    const std::string form(option.form);
+    const std::size_t space = form.find(' ');
+    const std::string name = form.substr(0, space);
+    std::vector<std::string_view> args = {name};
+    if (space != std::string::npos) {
+      ASSERT_EQ(samples.count(form.substr(space + 1)), 1u) << form;
+      args.push_back(samples.at(form.substr(space + 1)));
+    }
+    ReportOptions options;
+    std::string error;
+    ParseReportArguments(args, options, error);
+    EXPECT_EQ(error.find("unknown"), std::string::npos) << form << ": " << error;
+  }
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "apps/report/equity_picture.h"
+#include "apps/report/report_page.h"
 #include "apps/report/report_run.h"
+#include "page_screenshot.h"
 #include "persistence/store_fixture.h"
 #include "persistence/trade_database.h"
 
@@ -75,6 +77,24 @@ std::map<std::string, std::string> JsonValues(const std::string& json) {
     values[line.substr(open + 1, close - open - 1)] = value;
   }
   return values;
+}
+
+// Pixels in the red of a profit and the blue of a loss.
+struct MarkColours {
+  int profit_red = 0;
+  int loss_blue = 0;
+};
+
+MarkColours CountMarkColours(const QImage& image) {
+  MarkColours counts;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor color = image.pixelColor(x, y);
+      counts.profit_red += color.red() > 180 && color.green() < 80 && color.blue() < 80 ? 1 : 0;
+      counts.loss_blue += color.blue() > 160 && color.red() < 80 && color.green() < 100 ? 1 : 0;
+    }
+  }
+  return counts;
 }
 
 struct LoggedSet {
@@ -182,7 +202,12 @@ TEST_F(ReportStoreTest, StoredSetsGiveTheFiguresWorkedOutByHand) {
                      "300.06,435\n"),
             std::string::npos)
       << csv;
-  EXPECT_NE(ReadText(Out() / kSummaryTextFile).find("max drawdown     $380.00"), std::string::npos);
+  // Money in the summary is written as in the pictures and the page.
+  const std::string summary = ReadText(Out() / kSummaryTextFile);
+  for (const char* line : {"realized profit  $435.00\n", "net profit       $390.18\n",
+                           "largest loss     \u2212$340.00\n", "max drawdown     $380.00\n"}) {
+    EXPECT_NE(summary.find(line), std::string::npos) << line << summary;
+  }
 }
 
 TEST_F(ReportStoreTest, DayAndRangeSelectSetsByTheirExitDay) {
@@ -215,17 +240,9 @@ TEST_F(ReportStoreTest, PicturesHaveTheExpectedSizeAndShowTheMarkers) {
   QImage png(QString::fromStdString((Out() / kEquityPngFile).string()));
   ASSERT_FALSE(png.isNull());
   EXPECT_EQ(png.size(), kEquityPictureSize);
-  int win_marked = 0;
-  int loss_marked = 0;
-  for (int y = 0; y < png.height(); ++y) {
-    for (int x = 0; x < png.width(); ++x) {
-      const QColor color = png.pixelColor(x, y);
-      win_marked += color.red() > 180 && color.green() < 80 && color.blue() < 80 ? 1 : 0;
-      loss_marked += color.blue() > 160 && color.red() < 80 && color.green() < 100 ? 1 : 0;
-    }
-  }
-  EXPECT_GT(win_marked, 3 * 40);  // three winning sets, a filled triangle each
-  EXPECT_GT(loss_marked, 2 * 40);
+  const MarkColours marked = CountMarkColours(png);
+  EXPECT_GT(marked.profit_red, 3 * 40);  // three winning sets, a filled triangle each
+  EXPECT_GT(marked.loss_blue, 2 * 40);
   QSvgRenderer svg(QString::fromStdString((Out() / kEquitySvgFile).string()));
   ASSERT_TRUE(svg.isValid());
   EXPECT_EQ(svg.viewBox(), QRect(QPoint(0, 0), kEquityPictureSize));
@@ -323,6 +340,43 @@ TEST_F(ReportStoreTest, ProgramWritesTheReportAndRefusesBadArguments) {
   EXPECT_EQ(json.at("realized_profit"), "260");
   EXPECT_TRUE(fs::is_regular_file(Out() / kEquityPngFile));
   EXPECT_TRUE(fs::is_regular_file(Out() / kEquitySvgFile));
+}
+
+// The page as trevik-report --html writes it, rendered in headless Chromium: every section is
+// in the file, the browser draws it, and the picture shows profit (red) and loss (blue).
+TEST_F(ReportStoreTest, ThePageRendersInChromiumWithEverySection) {
+  const std::string command = "'" + std::string(TREVIK_REPORT_PROGRAM) + "' --html --home '" +
+                              Home().string() + "' --out '" + Out().string() + "' >/dev/null";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command;
+  const fs::path page = Out() / kReportHtmlFile;
+  const std::string html = ReadText(page);
+  for (std::string_view id : kReportPageSections) {
+    EXPECT_NE(html.find("<section id=\"" + std::string(id) + "\">"), std::string::npos) << id;
+  }
+  EXPECT_NE(html.find("<g id=\"" + std::string(kDrawdownPaneId) + "\">"), std::string::npos);
+
+  const std::string chromium = testing_support::FindChromium();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it); the page "
+                    "was checked as text only";
+  }
+  const fs::path png = temp_.path() / "page.png";
+  const testing_support::PageShot shot =
+      testing_support::ShootPage(chromium, page, png, 1200, 2000, temp_.path() / "browser");
+  ASSERT_TRUE(shot.ok) << shot.log << "\n" << ReadText(temp_.path() / "browser" / "chromium.log");
+  QImage picture(QString::fromStdString(png.string()));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.size(), QSize(1200, 2000));
+  const MarkColours marked = CountMarkColours(picture);
+  // Win markers, the histogram's winning bars and the profits in the tables; the same for
+  // losses.
+  EXPECT_GT(marked.profit_red, 500);
+  EXPECT_GT(marked.loss_blue, 500);
+  std::error_code ignored;
+  fs::create_directories(TREVIK_SCREENSHOT_DIR, ignored);
+  fs::copy_file(png, fs::path(TREVIK_SCREENSHOT_DIR) / "report_page.png",
+                fs::copy_options::overwrite_existing, ignored);
 }
 
 }  // namespace

@@ -63,8 +63,10 @@ SimLiveLink::SimLiveLink(const Parts& parts, std::unique_ptr<SimBrokerage> sim,
     : parts_(parts), sim_(std::move(sim)), start_epoch_(start_epoch) {
   wall_.start();
   parts_.clock.SetEpochSource([this] { return SimulatedEpoch(); });
-  link_ = std::make_unique<BrokerLink>(BrokerLinkSetup{sim_.get(), &parts_.display, &parts_.clock,
-                                                       &parts_.loop, TrThreadForm::kWorker});
+  BrokerLinkSetup link_setup{sim_.get(), &parts_.display, &parts_.clock, &parts_.loop,
+                             TrThreadForm::kWorker};
+  link_setup.events = parts_.events;
+  link_ = std::make_unique<BrokerLink>(link_setup);
   pace_timer_.setTimerType(Qt::PreciseTimer);
   connect(&pace_timer_, &QTimer::timeout, this, [this] { Pump(); });
 }

@@ -51,8 +51,9 @@ class SimLiveLink final : public QObject, public LiveLink {
     QtClock& clock;
     DisplayPort& display;
     std::filesystem::path home;
-    ElapsedSource elapsed_ms;    // empty: a wall-clock timer
-    std::int32_t pace_ms = 200;  // how often the market is moved on; 0: only by Pump
+    ElapsedSource elapsed_ms;          // empty: a wall-clock timer
+    std::int32_t pace_ms = 200;        // how often the market is moved on; 0: only by Pump
+    TradeEventPort* events = nullptr;  // a lost or regained connection, a stopped start-up
   };
 
   // Nullptr and `error` set when the simulated brokerage cannot open its files.

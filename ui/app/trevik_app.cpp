@@ -2,15 +2,17 @@
 
 #include <QApplication>
 #include <QFont>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
+#include "alerts/alert_center.h"
 #include "base/home_folder.h"
+#include "base/installation_settings.h"
 #include "engine/book/trade_store.h"
 #include "engine/trading_engine.h"
 #include "persistence/trade_database.h"
 #include "ui/app/command_line.h"
-#include "ui/app/installation_settings.h"
 #include "ui/app/instance_count.h"
 #include "ui/app/peer_channel.h"
 #include "ui/app/qt_clock.h"
@@ -28,6 +30,9 @@ namespace {
 constexpr const char* kDuplicateMessage =
     "매매프로그램을 중복실행할 수 없습니다.\n기존에 수행중인 프로그램을 종료하신 후 다시 "
     "실행해주세요.";
+
+// How long the program's end waits for the alerts still queued (the last one included).
+constexpr std::chrono::milliseconds kAlertEndLimit{3000};
 
 int SendSettingsChanged(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -68,7 +73,7 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
         std::fputs("trevik: this build takes no hand-off; nothing done\n", stderr);
         return 2;
       }
-      const int code = wiring.handoff(command.program_name);
+      const int code = wiring.handoff(command.program_name, command.home_option);
       return code >= 0 ? code : 2;
     }
     case CommandLine::Action::kRun:
@@ -90,8 +95,19 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
   const std::filesystem::path home_path(home);
   EnsureSoundFiles(home_path / "Sounds");
   const InstallationSettings installation = InstallationSettings::Read(home_path);
-  if (!installation.notice().empty()) {
-    std::fprintf(stderr, "trevik: %s\n", installation.notice().c_str());
+  std::string notice = installation.notice();
+  AlertCenter::Setup alert_setup;
+  alert_setup.settings = ReadAlertSettings(installation, notice);
+  alert_setup.program = "trevik";
+  alert_setup.notes = [](std::string_view line) {
+    std::fprintf(stderr, "trevik: %.*s\n", static_cast<int>(line.size()), line.data());
+  };
+  if (!notice.empty()) {
+    std::fprintf(stderr, "trevik: %s\n", notice.c_str());
+  }
+  AlertCenter alerts(std::move(alert_setup));
+  if (alerts.active()) {
+    std::fprintf(stderr, "trevik: %s\n", alerts.Describe().c_str());
   }
   auto database = std::make_unique<CTradeDataBase>(home_path);
   database->CreateCommonTables();
@@ -104,14 +120,19 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
       window_for_quit->EndProgram();
     }
   });
-  WindowDisplay display(loop);
-  std::unique_ptr<LiveLink> link = wiring.link(LinkParts{loop, clock, display, home_path}, error);
+  WindowDisplay window_display(loop);
+  AlertingDisplay display(window_display, alerts);
+  std::unique_ptr<LiveLink> link =
+      wiring.link(LinkParts{loop, clock, display, home_path, &alerts}, error);
   if (link == nullptr) {
     std::fprintf(stderr, "trevik: cannot open the brokerage: %s\n", error.c_str());
     return 1;
   }
-  auto engine = std::make_unique<TradingEngine>(
-      EngineSetup{&display, &link->requests(), &clock, &store, home_path, {}});
+  EngineSetup engine_setup{&display, &link->requests(), &clock, &store, home_path, {}};
+  engine_setup.events = &alerts;
+  auto engine = std::make_unique<TradingEngine>(engine_setup);
+  const TradingEngine* clock_source = engine.get();
+  alerts.SetClock([clock_source] { return std::string(clock_source->clock_text()); });
   link->Attach(*engine, loop);
   InstanceCount instances;
   instances.value = 1;
@@ -127,7 +148,7 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
                                       wiring.panels, installation.master_admin_password()});
     prompter.set_parent(&window);
     window_for_quit = &window;
-    display.Attach(&window);
+    window_display.Attach(&window);
     loop.SetReceiver(kMainWindow, &window);
 
     LoginValues login{};
@@ -167,9 +188,11 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
     // Every way out shuts the engine down before it goes; a second call does nothing.
     engine->Shutdown();
     loop.SetReceiver(kMainWindow, nullptr);
-    display.Attach(nullptr);
+    window_display.Attach(nullptr);
     window_for_quit = nullptr;
   }
+  // The window is gone; the alerts still queued, and the last one, get a short while.
+  alerts.Finish(kAlertEndLimit);
   engine.reset();
   link.reset();
   database->CloseAll();

@@ -40,6 +40,7 @@ struct LinkParts {
   QtClock& clock;
   DisplayPort& display;
   std::filesystem::path home;
+  TradeEventPort* events = nullptr;  // the alerts: a lost or regained connection, ...
 };
 
 struct AppWiring {
@@ -50,7 +51,7 @@ struct AppWiring {
   // The launcher's hand-off for the first field of the hand-off argument: checks and puts the
   // waiting launcher in place and starts it; returns the exit code. Empty: every hand-off is
   // refused.
-  std::function<int(const std::string& first_field)> handoff;
+  std::function<int(const std::string& first_field, const std::string& home_option)> handoff;
 };
 
 // The trading program: start-up in order (folders, store, engine, instance count, main

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "book_fixture.h"
 #include "engine/book/position_book.h"
+#include "engine/strategy/order_prices.h"
 
 namespace trevik {
 namespace {
@@ -56,7 +59,7 @@ TEST_F(TradeLifeTest, ThreeSetsFilledValuedAndLiquidatedNewestFirst) {
 
   requests_.TakeAll();
   ASSERT_TRUE(engine_->LiquidateAll());
-  EXPECT_EQ(slot().orders.liquidation_mode, 2);
+  EXPECT_EQ(slot().orders.liquidation_mode, LiquidationMode::kAllSets);
   EXPECT_EQ(slot().orders.last_exit_reason, 2);
   EXPECT_TRUE(Posted(Request(kRequestOrder, 0, -3)));
   EXPECT_EQ(set(3).out_type, kSideSell);
@@ -90,7 +93,7 @@ TEST_F(TradeLifeTest, ThreeSetsFilledValuedAndLiquidatedNewestFirst) {
   EXPECT_TRUE(Logged("전체 포지션 청산완료: 청산손익:4.90, 수수료:17.43"));
   EXPECT_EQ(slot().orders.position_phase, kPhaseFlat);
   EXPECT_EQ(slot().book.open_count, 0);
-  EXPECT_EQ(slot().orders.liquidation_mode, 0);
+  EXPECT_EQ(slot().orders.liquidation_mode, LiquidationMode::kNone);
   EXPECT_EQ(engine_->counters().bricks_since_entry, 0);
   EXPECT_EQ(engine_->counters().closed_trades_today, 3);
   EXPECT_DOUBLE_EQ(slot().book.day_realized_sum, 90.0);
@@ -134,7 +137,7 @@ TEST_F(TradeLifeTest, PartialExitLeavesTheOpenProfitUnchanged) {
   Tick(101.00);
   EXPECT_DOUBLE_EQ(set(1).in_profit, 40.0);
   ASSERT_TRUE(engine_->LiquidateOneStage());
-  EXPECT_EQ(slot().orders.liquidation_mode, 1);
+  EXPECT_EQ(slot().orders.liquidation_mode, LiquidationMode::kOneSet);
   EXPECT_EQ(slot().orders.last_exit_reason, 3);
   EXPECT_TRUE(Logged("~~~~~ 1단계 잔고 시장가 청산주문 요청~~"));
   Accept(2001, kSideSell, 2);
@@ -171,8 +174,8 @@ TEST_F(TradeLifeTest, AClosedSetLeavesTheOpenProfitBeforeTheFloorIsRecomputed) {
   EXPECT_DOUBLE_EQ(slot().book.total_profit, 120.0);
   // Level 5 (60 > 50 per contract is not above 60): level 4, 97 % of 60.
   EXPECT_DOUBLE_EQ(slot().book.average_trailing_floor, 0.97 * 60.0);
-  EXPECT_EQ(slot().orders.liquidation_mode, 0);
-  EXPECT_EQ(slot().orders.re_entry_state, 1);
+  EXPECT_EQ(slot().orders.liquidation_mode, LiquidationMode::kNone);
+  EXPECT_EQ(slot().orders.re_entry_state, ReEntryState::kArmed);
 }
 
 TEST_F(TradeLifeTest, ARepeatedFillNoticeIsCountedOnce) {
@@ -247,7 +250,7 @@ TEST_F(TradeLifeTest, TheAverageFloorClosesAllThroughTheDecisionStep) {
   EXPECT_TRUE(Logged("평균익절 청산조건"));
   EXPECT_TRUE(Logged("~~~~~ 전체 청산조건: 1단계 잔고 시장가 청산주문 요청~~"));
   EXPECT_TRUE(Posted(Request(kRequestOrder, 0, -1)));
-  EXPECT_EQ(slot().orders.liquidation_mode, 2);
+  EXPECT_EQ(slot().orders.liquidation_mode, LiquidationMode::kAllSets);
   EXPECT_EQ(display_.Count("PlaySoundCode(7)"), 1);
   // One exit at a time: the next ticks send nothing more.
   requests_.TakeAll();
@@ -308,6 +311,95 @@ TEST_F(TradeLifeTest, TheManualStopIsSwitchedOffWhenFlat) {
   EXPECT_EQ(engine_->settings().manual_losscut_use, 0);
   EXPECT_EQ(display_.Count("ClearManualStopLoss"), 1);
   EXPECT_TRUE(Posted(Request(kRequestOrderable, 0, kSideBuy)));
+}
+
+// The book keeps the newest 100 closed sets of a position; the realised profit of the ones it
+// dropped still counts in the total profit and, at the flat, in the day's realised sum.
+TEST_F(TradeLifeTest, TheTotalsKeepTheClosedSetsTheListDropped) {
+  Trading();
+  Enter(kSideBuy, 1);
+  Accept(1000, kSideBuy, 1);
+  Fill(kSideBuy, 1, 100.00, 1, 100.00);
+  constexpr int kClosed = kMaxClosedSets + 5;
+  double realised = 0.0;
+  for (int k = 0; k < kClosed; ++k) {
+    ASSERT_EQ(Enter(kSideBuy, 1), 2);
+    Accept(2000 + 2 * k, kSideBuy, 1);
+    Fill(kSideBuy, 1, 100.00, 2, 100.00);
+    ASSERT_TRUE(engine_->LiquidateOneStage());
+    Accept(2001 + 2 * k, kSideSell, 1);
+    Fill(kSideSell, 1, 100.25 + 0.25 * (k % 3), 1, 100.00);
+    ASSERT_EQ(slot().book.closed_count, k + 1);
+    const PositionSet& closed = slot().book.closed_sets[k % kMaxClosedSets];
+    EXPECT_EQ(closed.out_id, 2001 + 2 * k);  // closed set k sits at k modulo the ring
+    realised += closed.in_profit + closed.out_profit;
+  }
+  Tick(100.00);  // set 1 is worth nothing: the total is what the closed sets realised
+  EXPECT_NEAR(slot().book.total_profit, realised, 1e-6);
+  ASSERT_TRUE(engine_->LiquidateOneStage());
+  Accept(3000, kSideSell, 1);
+  Fill(kSideSell, 1, 100.00, 0, 0.0);
+  // Set 1 closes at its entry price: it adds nothing.
+  EXPECT_NEAR(slot().book.day_realized_sum, realised, 1e-6);
+}
+
+// A sell position gains as the price falls: the sets, the open profit, the brokerage's
+// evaluation and the realised profit of the exit all carry that sign.
+TEST_F(TradeLifeTest, ASellPositionIsValuedAndClosedWithItsSign) {
+  Trading();
+  Enter(kSideSell, 2);
+  Accept(1001, kSideSell, 2);
+  Fill(kSideSell, 2, 100.00, 2, 100.00);
+  EXPECT_EQ(slot().position.side, kSideSell);
+  Tick(99.00);  // 4 ticks in favour on 2 contracts
+  EXPECT_DOUBLE_EQ(set(1).in_profit, 40.0);
+  EXPECT_DOUBLE_EQ(slot().book.open_profit, 40.0);
+  EXPECT_NEAR(slot().position.eval_profit, 40.0, 1e-9);
+  Tick(100.50);  // 2 ticks against
+  EXPECT_DOUBLE_EQ(set(1).in_profit, -20.0);
+  EXPECT_NEAR(slot().position.eval_profit, -20.0, 1e-9);
+  EXPECT_DOUBLE_EQ(slot().book.open_profit_peak, 40.0);
+  ASSERT_TRUE(engine_->LiquidateAll());
+  EXPECT_EQ(set(1).out_type, kSideBuy);  // a sell closes with a buy
+  EXPECT_EQ(set(1).out_pricetype, kPriceTypeMarket);
+  Accept(2001, kSideBuy, 2);
+  Fill(kSideBuy, 2, 99.50, 0, 0.0);
+  EXPECT_EQ(slot().orders.position_phase, kPhaseFlat);
+  ASSERT_EQ(LoggedTrades().size(), 1U);
+  EXPECT_DOUBLE_EQ(LoggedTrades()[0].profit, 20.0);  // 2 ticks on 2 contracts
+}
+
+// Exits of Hang Seng items are limits 50 ticks through the market, on the side of the exit
+// order; other items exit at the market.
+TEST(PrepareExitTest, HangSengExitsAreLimitsFiftyTicksThroughForEitherSide) {
+  struct Case {
+    const char* item;
+    std::int32_t held;
+    std::int32_t out_type;
+    std::int32_t price_type;
+    double price;
+  };
+  const Case cases[] = {
+      {"HSIZ6", kSideSell, kSideBuy, kPriceTypeLimit, 20050.0},
+      {"HSIZ6", kSideBuy, kSideSell, kPriceTypeLimit, 19950.0},
+      {"MHIZ6", kSideSell, kSideBuy, kPriceTypeLimit, 20050.0},
+      {"NQH27", kSideSell, kSideBuy, kPriceTypeMarket, 0.0},
+  };
+  auto slot = std::make_unique<ItemSlot>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.item << " " << c.held);
+    *slot = ItemSlot{};
+    std::strcpy(slot->identity.item_code, c.item);
+    slot->instrument.tick_size = 1.0;
+    PositionSet set{};
+    set.in_type = c.held;
+    set.in_cheqty = 3;
+    PrepareExit(set, *slot, 20000.0);
+    EXPECT_EQ(set.out_type, c.out_type);
+    EXPECT_EQ(set.out_volume, 3);
+    EXPECT_EQ(set.out_pricetype, c.price_type);
+    EXPECT_DOUBLE_EQ(set.out_price, c.price);
+  }
 }
 
 }  // namespace

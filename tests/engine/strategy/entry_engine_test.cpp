@@ -341,7 +341,7 @@ TEST_F(EntryEngineTest, AFullStackOfSetsOpensNothingMore) {
     EXPECT_EQ(display_.messages.back(), "누적진입 횟수를 초과하여 추가진입 할수 없습니다.");
     Slot().orders.chained_add_on = true;
     Send(kEventOrderable, 0);
-    Slot().orders.re_entry_state = 2;
+    Slot().orders.re_entry_state = ReEntryState::kOrderableAsked;
     Send(kEventOrderable, 0);
     BrickDirection(1);
     Tick(100.0);
@@ -373,7 +373,7 @@ TEST_F(EntryEngineTest, OperatorEntryRefusals) {
        [](EntryEngineTest& t) {
          t.engine_->UserEntry(kSideBuy);
          t.Fill(1, 100.0);
-         t.Slot().orders.liquidation_mode = 2;
+         t.Slot().orders.liquidation_mode = LiquidationMode::kAllSets;
        },
        kSideBuy, UserEntryResult::kExitInProgress,
        "현재 청산주문이 진행중이므로 진입 할수 없습니다."},
@@ -463,17 +463,17 @@ TEST_F(EntryEngineTest, AddOnReEntryAsksForTheQuantityOfALosingSetAndPlacesOnThe
   Ready();
   engine_->UserEntry(kSideBuy);
   Fill(1, 100.0);
-  Slot().orders.re_entry_state = 1;
+  Slot().orders.re_entry_state = ReEntryState::kArmed;
   requests_.TakeAll();
   Tick(100.5);  // winning: nothing
-  EXPECT_EQ(Slot().orders.re_entry_state, 1);
+  EXPECT_EQ(Slot().orders.re_entry_state, ReEntryState::kArmed);
   EXPECT_TRUE(OrdersSent().empty());
   Tick(99.5);  // losing
-  EXPECT_EQ(Slot().orders.re_entry_state, 2);
+  EXPECT_EQ(Slot().orders.re_entry_state, ReEntryState::kOrderableAsked);
   EXPECT_TRUE(Slot().orders.orderable_requested);
   EXPECT_EQ(OrdersSent(), (std::vector<PostedRequest>{Request(kRequestOrderable, 0, kSideBuy)}));
   Send(kEventOrderable, 0);
-  EXPECT_EQ(Slot().orders.re_entry_state, 0);
+  EXPECT_EQ(Slot().orders.re_entry_state, ReEntryState::kIdle);
   EXPECT_TRUE(Logged("추가차수 재진입"));
   ASSERT_EQ(Slot().book.open_count, 2);
   // Scalp add-ons stack in_loss ticks under the previous set's order (100.00 at type 1).
@@ -484,11 +484,11 @@ TEST_F(EntryEngineTest, AddOnReEntryIsNotTriggeredWhilePaused) {
   Ready();
   engine_->UserEntry(kSideBuy);
   Fill(1, 100.0);
-  Slot().orders.re_entry_state = 1;
+  Slot().orders.re_entry_state = ReEntryState::kArmed;
   engine_->Pause();
   requests_.TakeAll();
   Tick(99.0);
-  EXPECT_EQ(Slot().orders.re_entry_state, 1);
+  EXPECT_EQ(Slot().orders.re_entry_state, ReEntryState::kArmed);
   EXPECT_TRUE(OrdersSent().empty());
 }
 
@@ -505,7 +505,7 @@ TEST_F(EntryEngineTest, AWorkingLimitIsCancelledWhenThePriceRunsAway) {
   EXPECT_TRUE(OrdersSent().empty());
   Tick(109.25);
   EXPECT_EQ(OrdersSent(), (std::vector<PostedRequest>{Request(kRequestCancel, 0, 1)}));
-  EXPECT_EQ(Slot().orders.liquidation_mode, 3);
+  EXPECT_EQ(Slot().orders.liquidation_mode, LiquidationMode::kEntryCancelPriceMoved);
   EXPECT_EQ(Slot().book.open_sets[0].in_cancel, 1);
   EXPECT_TRUE(Logged("----- 미체결 진입주문 취소요청: 주문번호:201, 현재가:109.25"));
   Tick(110.0);  // already being cancelled
@@ -520,23 +520,24 @@ TEST_F(EntryEngineTest, OperatorCancelOfThePendingEntry) {
   engine_->CancelPendingEntry();
   EXPECT_EQ(OrdersSent(), (std::vector<PostedRequest>{Request(kRequestCancel, 0, 1)}));
   EXPECT_EQ(Slot().book.open_sets[0].in_cancel, 1);
-  EXPECT_EQ(Slot().orders.liquidation_mode, 3);
+  EXPECT_EQ(Slot().orders.liquidation_mode, LiquidationMode::kEntryCancelPriceMoved);
   EXPECT_TRUE(Slot().orders.operator_cancel);
   EXPECT_TRUE(Logged("사용자 대기 매수진입 취소"));
   EXPECT_TRUE(Logged("-----1차 포지션 진입주문 취소요청: 주문번호:201"));
   // A cancel already out: a second press sends nothing.
   engine_->CancelPendingEntry();
   EXPECT_TRUE(OrdersSent().empty());
-  EXPECT_EQ(Slot().orders.re_entry_state, 0);
+  EXPECT_EQ(Slot().orders.re_entry_state, ReEntryState::kIdle);
 }
 
 TEST_F(EntryEngineTest, OnlyTheCancelCheckArmsTheAddOnReEntry) {
   struct Case {
     const char* what;
     bool by_operator;
-    std::int32_t re_entry_state;
+    ReEntryState re_entry_state;
   };
-  const Case cases[] = {{"the operator's cancel", true, 0}, {"the price ran away", false, 1}};
+  const Case cases[] = {{"the operator's cancel", true, ReEntryState::kIdle},
+                        {"the price ran away", false, ReEntryState::kArmed}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();
@@ -561,32 +562,96 @@ TEST_F(EntryEngineTest, OnlyTheCancelCheckArmsTheAddOnReEntry) {
     engine_->TakeOrderReport(0, cancelled);
     Send(kEventCancelConfirmed, 0);
     EXPECT_EQ(Slot().book.open_count, 1);
-    EXPECT_EQ(Slot().orders.liquidation_mode, 0);
+    EXPECT_EQ(Slot().orders.liquidation_mode, LiquidationMode::kNone);
     EXPECT_EQ(Slot().orders.re_entry_state, c.re_entry_state);
   }
 }
 
-TEST_F(EntryEngineTest, OperatorCancelBeforeTheAcceptanceGoesOutWithIt) {
+// An entry without an order number cannot be cancelled: the press is logged and changes
+// nothing, so the exits stay free and the acceptance sends no cancel after it.
+TEST_F(EntryEngineTest, OperatorCancelBeforeTheAcceptanceDoesNothing) {
   Ready();
+  ASSERT_EQ(engine_->UserEntry(kSideBuy), UserEntryResult::kPlaced);
+  Fill(1, 100.0);
   ASSERT_EQ(engine_->UserEntry(kSideBuy), UserEntryResult::kPlaced);
   requests_.TakeAll();
   engine_->CancelPendingEntry();
+  EXPECT_TRUE(Logged("사용자 대기 매수진입 취소"));
   EXPECT_TRUE(OrdersSent().empty());
-  EXPECT_TRUE(Slot().orders.cancel_on_accept);
-  EXPECT_EQ(Slot().book.open_sets[0].in_cancel, 1);
-  EXPECT_EQ(Slot().orders.liquidation_mode, 3);
+  EXPECT_EQ(Slot().orders.liquidation_mode, LiquidationMode::kNone);
+  EXPECT_FALSE(Slot().orders.cancel_on_accept);
+  EXPECT_FALSE(Slot().orders.operator_cancel);
+  EXPECT_EQ(Slot().book.open_sets[1].in_cancel, 0);
 }
 
 TEST_F(EntryEngineTest, OperatorCancelDoesNothingDuringALiquidation) {
   Ready();
   ASSERT_EQ(engine_->UserEntry(kSideBuy), UserEntryResult::kPlaced);
   Accept(1);
-  Slot().orders.liquidation_mode = 2;
+  Slot().orders.liquidation_mode = LiquidationMode::kAllSets;
   requests_.TakeAll();
   engine_->CancelPendingEntry();
   EXPECT_TRUE(OrdersSent().empty());
   EXPECT_EQ(Slot().book.open_sets[0].in_cancel, 0);
-  EXPECT_EQ(Slot().orders.liquidation_mode, 2);
+  EXPECT_EQ(Slot().orders.liquidation_mode, LiquidationMode::kAllSets);
+}
+
+// No entry goes out while an exit order of the position is working, even with the liquidation
+// mode clear: the exit closes the newest set, and an add-on opened above it would be left
+// pending past the end of the list with its fill dropped.
+TEST_F(EntryEngineTest, NoEntryWhileAnExitIsWorking) {
+  struct Case {
+    const char* what;
+    bool exit_out;
+    void (*act)(EntryEngineTest&);
+  };
+  // Four ticks down on the one contract: the trend style's automatic add-on is due.
+  const auto automatic_add_on = [](EntryEngineTest& t) { t.Tick(99.0); };
+  const Case cases[] = {
+      {"the automatic add-on, no exit out", false, automatic_add_on},
+      {"the automatic add-on", true, automatic_add_on},
+      {"the chained add-on", true,
+       [](EntryEngineTest& t) {
+         t.Slot().orders.chained_add_on = true;
+         t.Send(kEventOrderable, 0);
+       }},
+      {"the add-on re-entry", true,
+       [](EntryEngineTest& t) {
+         t.Slot().orders.re_entry_state = ReEntryState::kOrderableAsked;
+         t.Send(kEventOrderable, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    settings_.trade_type = kStyleTrend;
+    settings_.in_loss = 4;
+    settings_.in_loss_auto = 1;
+    settings_.losscut_use = 0;
+    settings_.trend_losscut_use = 0;
+    Ready();
+    ASSERT_EQ(engine_->UserEntry(kSideBuy), UserEntryResult::kPlaced);
+    Fill(1, 100.0);
+    if (c.exit_out) {
+      // The exit of set 1 is out; a cancel refused meanwhile has cleared the liquidation mode.
+      PositionSet& exiting = Slot().book.open_sets[0];
+      exiting.out_type = kSideSell;
+      exiting.out_volume = 1;
+      Slot().orders.pending_exit_set = 1;
+      Slot().orders.liquidation_mode = LiquidationMode::kNone;
+    }
+    requests_.TakeAll();
+    c.act(*this);
+    if (c.exit_out) {
+      EXPECT_TRUE(OrdersSent().empty());
+      EXPECT_EQ(Slot().book.open_count, 1);
+      EXPECT_EQ(Slot().orders.pending_entry_set, 0);
+    } else {
+      EXPECT_EQ(OrdersSent(), (std::vector<PostedRequest>{Request(kRequestOrder, 0, 2)}));
+      EXPECT_TRUE(Logged("추세매매 자동 재진입"));
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/book/trailing_floors.h"
+#include "persistence/settings_catalogue.h"
 
 namespace trevik {
 namespace {
@@ -433,6 +434,158 @@ TEST(ExitRulesTest, BrickExitsAreTestedOnlyOnANewBrick) {
   EXPECT_FALSE(TestExitConditions(in, s).scalp_close);
   in.new_brick = true;
   EXPECT_TRUE(TestExitConditions(in, s).scalp_close);
+}
+
+// The cross exits belong to trend style: in scalp and swing a cross closes nothing, though the
+// lead-line switch is on by default.
+TEST(ExitRulesTest, CrossExitsOnlyInTrendStyle) {
+  struct Case {
+    std::int32_t trade_type;
+    std::int32_t lead, macd;  // the switches
+    std::int32_t reason;      // 0: no exit
+  };
+  const Case cases[] = {
+      {0, 1, 0, 0},
+      {0, 0, 1, 0},
+      {0, 1, 1, 0},
+      {1, 1, 0, 0},
+      {1, 0, 1, 0},
+      {1, 1, 1, 0},
+      {2, 1, 0, kExitLeadCross},
+      {2, 0, 1, kExitMacdCross},
+      {2, 1, 1, kExitLeadAndMacdCross},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "style " << c.trade_type << " lead " << c.lead << " macd " << c.macd);
+    ExitInputs in = HeldBuy();
+    StrategySettings s = QuietSettings();
+    s.trade_type = c.trade_type;
+    s.trend_shortcut_use = c.lead;
+    s.trend_macdcut_use = c.macd;
+    in.open_profit = 150.0;  // 15 ticks on 2 contracts
+    Candle trend{};
+    trend.sign_line = 100.0;
+    trend.base_line = 101.0;
+    trend.macd = 1.0;
+    trend.macd_signal = 2.0;
+    in.trend_candle = &trend;
+    const ExitDecision decision = EvaluateExitRules(in, s);
+    EXPECT_EQ(decision.reason, c.reason);
+    EXPECT_EQ(decision.result, c.reason == 0 ? -1 : 0);
+    const ExitTests tests = TestExitConditions(in, s);
+    EXPECT_EQ(tests.lead_cross || tests.macd_cross, c.trade_type == 2);
+  }
+}
+
+// A sell position: the manual stop is reached from below, the crosses run the other way, the
+// loss cut's reverse candle is a rising brick.
+TEST(ExitRulesTest, ShortPositionExits) {
+  struct Case {
+    const char* name;
+    void (*arrange)(ExitInputs&, StrategySettings&, Candle&);
+    std::int32_t reason;  // 0: no exit
+  };
+  const Case cases[] = {
+      {"manual stop reached at the price",
+       [](ExitInputs& in, StrategySettings& s, Candle&) {
+         s.manual_losscut_use = 1;
+         s.manual_losscut = 101.0;
+         in.price = 101.0;
+         in.open_profit = -40.0;
+       },
+       kExitManualStop},
+      {"manual stop above the price is not reached yet",
+       [](ExitInputs& in, StrategySettings& s, Candle&) {
+         s.manual_losscut_use = 1;
+         s.manual_losscut = 101.0;
+         in.price = 100.75;
+         in.open_profit = 10.0;
+       },
+       0},
+      {"progress line below the lead line: lead-line cross",
+       [](ExitInputs& in, StrategySettings& s, Candle& c) {
+         s.trend_shortcut_use = 1;
+         c.base_line = 99.0;
+         in.open_profit = 150.0;
+       },
+       kExitLeadCross},
+      {"progress line above the lead line: no cross for a sell",
+       [](ExitInputs& in, StrategySettings& s, Candle& c) {
+         s.trend_shortcut_use = 1;
+         c.base_line = 101.0;
+         in.open_profit = 150.0;
+       },
+       0},
+      {"MACD signal below the MACD: D-mark cross",
+       [](ExitInputs& in, StrategySettings& s, Candle& c) {
+         s.trend_macdcut_use = 1;
+         c.macd_signal = 0.5;
+         in.open_profit = -150.0;
+       },
+       kExitMacdCross},
+      {"loss cut on a rising brick",
+       [](ExitInputs& in, StrategySettings& s, Candle&) {
+         s.losscut_use = 1;
+         s.losscut = 10;
+         s.losscut_reverse_use = 1;
+         in.total_profit = in.open_profit = -50.0;
+         in.newest_brick_direction = 1;
+       },
+       kExitLossCut},
+      {"no loss cut on a falling brick",
+       [](ExitInputs& in, StrategySettings& s, Candle&) {
+         s.losscut_use = 1;
+         s.losscut = 10;
+         s.losscut_reverse_use = 1;
+         in.total_profit = in.open_profit = -50.0;
+         in.newest_brick_direction = -1;
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExitInputs in = HeldBuy();
+    in.side = 1;
+    StrategySettings s = QuietSettings();
+    Candle trend{};
+    trend.sign_line = 100.0;  // lead line
+    trend.base_line = 100.0;
+    trend.signal_line = 100.0;
+    trend.macd = 1.0;
+    trend.macd_signal = 1.0;
+    in.trend_candle = &trend;
+    c.arrange(in, s, trend);
+    const ExitDecision decision = EvaluateExitRules(in, s);
+    EXPECT_EQ(decision.reason, c.reason);
+    EXPECT_EQ(decision.result, c.reason == 0 ? -1 : 0);
+  }
+}
+
+// The loss cut waits for a brick against the position unless its reverse-candle switch is
+// cleared; the switch is on in the settings a new installation starts with.
+TEST(ExitRulesTest, LossCutWaitsForTheReverseCandleByDefault) {
+  const SettingKey* key = FindSettingKey("losscut_reverse_use");
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->default_value, 1);
+  struct Case {
+    std::int32_t reverse_use;
+    std::int32_t brick;  // newest brick, for the buy
+    std::int32_t reason;
+  };
+  const Case cases[] = {
+      {1, 1, 0}, {1, -1, kExitLossCut}, {0, 1, kExitLossCut}, {0, -1, kExitLossCut}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.reverse_use << " " << c.brick);
+    ExitInputs in = HeldBuy();
+    StrategySettings s = QuietSettings();
+    s.losscut_use = 1;
+    s.losscut = 10;
+    s.losscut_reverse_use = c.reverse_use;
+    in.total_profit = in.open_profit = -50.0;
+    in.newest_brick_direction = c.brick;
+    EXPECT_EQ(EvaluateExitRules(in, s).reason, c.reason);
+  }
 }
 
 TEST(ExitRulesTest, EveryReasonThatFiresHasItsLogLine) {

@@ -171,7 +171,7 @@ class PanelsAfterRunTest : public ::testing::Test {
   // Two or more sets open, all filled, nothing under way.
   bool SettledStack() {
     const ItemSlot& slot = Slot();
-    if (slot.book.open_count < 2 || slot.orders.liquidation_mode != 0 ||
+    if (slot.book.open_count < 2 || slot.orders.liquidation_mode != LiquidationMode::kNone ||
         slot.orders.pending_entry_set != 0 || slot.orders.pending_exit_set != 0) {
       return false;
     }
@@ -249,7 +249,7 @@ TEST_F(PanelsAfterRunTest, PanelsShowTheBookAndTheStoreAfterATradingRun) {
   ASSERT_TRUE(RunUntil(
       [this] {
         return Slot().book.closed_count >= 1 && Slot().orders.pending_exit_set == 0 &&
-               Slot().orders.liquidation_mode == 0;
+               Slot().orders.liquidation_mode == LiquidationMode::kNone;
       },
       120))
       << RunLogTail();

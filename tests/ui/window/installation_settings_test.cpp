@@ -1,4 +1,4 @@
-#include "ui/app/installation_settings.h"
+#include "base/installation_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,37 +10,14 @@
 
 #include <sys/stat.h>
 
+#include "support/environment_guard.h"
 #include "ui/dialogs/root_confirm_dlg.h"
 #include "window_fixture.h"
 
 namespace trevik::window_test {
 namespace {
 
-// Sets (or removes) an environment variable for the life of the guard.
-class EnvironmentGuard {
- public:
-  EnvironmentGuard(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name); old != nullptr) {
-      old_ = old;
-    }
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~EnvironmentGuard() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_support::EnvironmentGuard;
 
 void WriteConf(const std::filesystem::path& home, const std::string& text, mode_t mode) {
   const std::filesystem::path file = home / "trevik.conf";

@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <algorithm>
 #include <fstream>
 
 #include "ui/app/command_line.h"
@@ -249,9 +250,11 @@ TEST(CommandLineTest, TheProgramHandsOffOnlyTheFirstFieldAndMakesNothing) {
     SCOPED_TRACE(texts.size() > 1 ? texts[1] : "");
     AppWiring wiring;
     std::vector<std::string> handed;
+    std::vector<std::string> homes;  // the home folder option passed on to the launcher
     if (c.wired) {
-      wiring.handoff = [&handed](const std::string& field) {
+      wiring.handoff = [&handed, &homes](const std::string& field, const std::string& home_option) {
         handed.push_back(field);
+        homes.push_back(home_option);
         return 7;
       };
     }
@@ -263,6 +266,9 @@ TEST(CommandLineTest, TheProgramHandsOffOnlyTheFirstFieldAndMakesNothing) {
     EXPECT_EQ(RunTrevik(static_cast<int>(texts.size()), argv.data(), wiring), c.exit_code);
     if (*c.handed != '\0') {
       EXPECT_EQ(handed, std::vector<std::string>{c.handed});
+      const bool home_given =
+          std::find(c.arguments.begin(), c.arguments.end(), "--home") != c.arguments.end();
+      EXPECT_EQ(homes, std::vector<std::string>{home_given ? home : std::string()});
     } else {
       EXPECT_TRUE(handed.empty());
     }

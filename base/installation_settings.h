@@ -12,6 +12,13 @@ namespace trevik {
 //
 //   user_guide_address      TREVIK_USER_GUIDE_ADDRESS      the user guide's web address
 //   master_admin_password   TREVIK_MASTER_ADMIN_PASSWORD   the master administrator password
+//   alert_webhook_url       TREVIK_ALERT_WEBHOOK_URL       where alerts are posted (JSON)
+//   alert_telegram_chat_id  TREVIK_ALERT_TELEGRAM_CHAT_ID  posts alerts in the chat form
+//   alert_desktop           TREVIK_ALERT_DESKTOP           1: alerts as desktop notifications
+//   alert_events            TREVIK_ALERT_EVENTS            the kinds of alert sent (a list)
+//
+// The alert values are kept as written; the alerts read them. The webhook address may hold a
+// token: like the master password it is taken from the file only when the file is private.
 //
 // The master administrator password is empty unless installed; an empty one unlocks nothing.
 // It is taken from the file only when the file belongs to this user and nobody else may read
@@ -27,12 +34,21 @@ class InstallationSettings {
   // The master administrator password of this installation; empty when none is installed.
   const std::string& master_admin_password() const { return master_admin_password_; }
   bool has_master_admin_password() const { return !master_admin_password_.empty(); }
+  // The alert settings as written (empty when not set).
+  const std::string& alert_webhook_url() const { return alert_webhook_url_; }
+  const std::string& alert_telegram_chat_id() const { return alert_telegram_chat_id_; }
+  const std::string& alert_desktop() const { return alert_desktop_; }
+  const std::string& alert_events() const { return alert_events_; }
   // Why a value of the file was not taken (never the value itself); empty when all was taken.
   const std::string& notice() const { return notice_; }
 
  private:
   std::string user_guide_address_;
   std::string master_admin_password_;
+  std::string alert_webhook_url_;
+  std::string alert_telegram_chat_id_;
+  std::string alert_desktop_;
+  std::string alert_events_;
   std::string notice_;
 };
 

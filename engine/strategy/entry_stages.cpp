@@ -1,8 +1,7 @@
-// The signal and entry stages of the engine's cycle: the signal board of every decision step,
-// its warm-up over the history, the trend extreme of every tick, the entry decision and
-// placement, the cancel check of a working entry order, the chained add-on, the add-on
-// re-entry and the operator's entries and cancel. The rules themselves live in
-// engine/strategy/; these methods carry out what they return (orders, run log, display).
+// The entry stages of the engine's cycle: the entry decision and placement, the cancel check
+// of a working entry order, the chained add-on, the add-on re-entry and the operator's entries
+// and cancel. The rules themselves live in entry_rules and order_prices; these methods carry
+// out what they return (orders, run log, display).
 #include <cstdio>
 
 #include "base/formatting.h"
@@ -17,17 +16,6 @@
 namespace trevik {
 namespace {
 
-TrendTracking TrackingOf(const ItemSlot& slot) {
-  return TrendTracking{slot.trend_extremes.high, slot.trend_extremes.low,
-                       slot.orders.trend_change_time};
-}
-
-void StoreTracking(const TrendTracking& tracking, ItemSlot& slot) {
-  slot.trend_extremes.high = tracking.extreme_high;
-  slot.trend_extremes.low = tracking.extreme_low;
-  slot.orders.trend_change_time = tracking.changed_at;
-}
-
 const char* SideWord(std::int32_t side) {
   return side == kSideBuy ? "매수" : "매도";
 }
@@ -38,42 +26,10 @@ bool TradingEngine::AutomaticOrdersAllowed() const {
   return control_.run_mode == kRunRunning && !control_.state_announced;
 }
 
-void TradingEngine::UpdateSignalBoard(int index, bool new_brick) {
-  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  const SignalContext context{slot.instrument.tick_size,
-                              slot.instrument.price_decimals,
-                              slot.quote.price,
-                              slot.orders.exit_time != 0,
-                              !HoldsPosition(slot),
-                              clock_.EpochSeconds(),
-                              new_brick};
-  TrendTracking tracking = TrackingOf(slot);
-  UpdateBoard(slot.chart, settings_, context, signals_, tracking);
-  StoreTracking(tracking, slot);
-}
-
-void TradingEngine::WarmUpSignalBoard(int index) {
-  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  TrendTracking tracking = TrackingOf(slot);
-  WarmUpBoard(slot.chart, settings_, slot.instrument.tick_size, clock_.EpochSeconds(), signals_,
-              tracking);
-  StoreTracking(tracking, slot);
-}
-
-void TradingEngine::FollowTrendExtremeOnTick(int index) {
-  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  if (slot.chart.trend_chart_state != TrendChartState::kReady) {
-    return;
-  }
-  TrendTracking tracking = TrackingOf(slot);
-  FollowTrendExtreme(signals_.trend_state, slot.chart.trend.candles[0].close, tracking);
-  StoreTracking(tracking, slot);
-}
-
 void TradingEngine::CheckPendingEntryCancel(int index, bool new_brick) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   // Another liquidation or cancel is under way: it keeps its mode.
-  if (slot.orders.liquidation_mode != 0) {
+  if (slot.orders.liquidation_mode != LiquidationMode::kNone) {
     return;
   }
   const std::int32_t check = PendingEntryCancelCheck(slot, settings_, new_brick);
@@ -82,7 +38,9 @@ void TradingEngine::CheckPendingEntryCancel(int index, bool new_brick) {
   }
   const std::int32_t n = slot.book.open_count;
   PositionSet& set = *NewestOpenSet(slot.book);
-  slot.orders.liquidation_mode = check == kCancelPriceRanAway ? 3 : 4;
+  slot.orders.liquidation_mode = check == kCancelPriceRanAway
+                                     ? LiquidationMode::kEntryCancelPriceMoved
+                                     : LiquidationMode::kEntryCancelNewBrick;
   set.in_cancel = 1;
   requests_.PostRequest(kRequestCancel, index, n);
   WriteSet(index, n);
@@ -136,6 +94,11 @@ void TradingEngine::EvaluateEntry(int index, bool) {
 
 bool TradingEngine::PlaceEntry(int index, std::int32_t side, bool by_operator) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
+  // An exit closes the newest set and moves it off the end of the list: a set opened above it
+  // meanwhile would leave the pending entry past the end.
+  if (slot.orders.liquidation_mode != LiquidationMode::kNone || ExitPending(slot)) {
+    return false;
+  }
   const std::int32_t n = NextSetNumber(slot.book);
   if (n == 0) {
     return false;
@@ -186,7 +149,8 @@ void TradingEngine::OperatorEntryPath(int index, std::int32_t side, bool by_oper
 
 void TradingEngine::ChainAddOnEntry(int index) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  const bool may_place = AutomaticOrdersAllowed() && slot.orders.liquidation_mode == 0 &&
+  const bool may_place = AutomaticOrdersAllowed() &&
+                         slot.orders.liquidation_mode == LiquidationMode::kNone &&
                          !EntryPending(slot) && !ExitPending(slot) && HeldSide(slot) != kSideNone;
   if (slot.orders.chained_add_on) {
     slot.orders.chained_add_on = false;
@@ -196,8 +160,8 @@ void TradingEngine::ChainAddOnEntry(int index) {
     }
     return;
   }
-  if (slot.orders.re_entry_state == 2) {
-    slot.orders.re_entry_state = 0;
+  if (slot.orders.re_entry_state == ReEntryState::kOrderableAsked) {
+    slot.orders.re_entry_state = ReEntryState::kIdle;
     if (may_place) {
       WriteRunLog("추가차수 재진입");
       OperatorEntryPath(index, HeldSide(slot), false);
@@ -207,7 +171,7 @@ void TradingEngine::ChainAddOnEntry(int index) {
 
 void TradingEngine::TriggerReEntry(int index) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  if (settings_.trade_type >= kStyleTrend || slot.orders.re_entry_state != 1 ||
+  if (settings_.trade_type >= kStyleTrend || slot.orders.re_entry_state != ReEntryState::kArmed ||
       !AutomaticOrdersAllowed()) {
     return;
   }
@@ -218,12 +182,13 @@ void TradingEngine::TriggerReEntry(int index) {
   }
   requests_.PostRequest(kRequestOrderable, index, side);
   slot.orders.orderable_requested = true;
-  slot.orders.re_entry_state = 2;
+  slot.orders.re_entry_state = ReEntryState::kOrderableAsked;
 }
 
 UserEntryResult TradingEngine::UserEntry(std::int32_t side) {
   ItemSlot& slot = slots_[0];
-  const bool exit_busy = slot.orders.liquidation_mode != 0 || ExitPending(slot);
+  const bool exit_busy =
+      slot.orders.liquidation_mode != LiquidationMode::kNone || ExitPending(slot);
   UserEntryResult result = UserEntryResult::kOppositeSide;
   if (side == kSideBuy || side == kSideSell) {
     result = CheckUserEntry(slot, settings_, side, EntryPending(slot), exit_busy);
@@ -248,22 +213,19 @@ void TradingEngine::CancelPendingEntry() {
   std::snprintf(line, sizeof(line), "사용자 대기 %s진입 취소", SideWord(slot.position.side));
   WriteRunLog(line);
   const std::int32_t n = slot.orders.pending_entry_set;
-  if (slot.orders.liquidation_mode != 0 || n == 0 || n != slot.book.open_count) {
+  if (slot.orders.liquidation_mode != LiquidationMode::kNone || n == 0 ||
+      n != slot.book.open_count) {
     return;
   }
   PositionSet& set = *OpenSetAt(slot.book, n);
-  if (set.in_cancel != 0) {
-    return;  // a cancel is already out
-  }
-  set.in_cancel = 1;
-  slot.orders.liquidation_mode = 3;
-  slot.orders.operator_cancel = true;
-  if (set.in_id <= 0) {
-    // Not accepted yet: the cancel goes out with the acceptance.
-    slot.orders.cancel_on_accept = true;
-    WriteSet(0, n);
+  // A cancel already out, or an order without a number yet (nothing can be cancelled, and a
+  // cancel mode held until the acceptance would stop every exit meanwhile).
+  if (set.in_cancel != 0 || set.in_id <= 0) {
     return;
   }
+  set.in_cancel = 1;
+  slot.orders.liquidation_mode = LiquidationMode::kEntryCancelPriceMoved;
+  slot.orders.operator_cancel = true;
   requests_.PostRequest(kRequestCancel, 0, n);
   WriteSet(0, n);
   std::snprintf(line, sizeof(line), "-----%d차 포지션 진입주문 취소요청: 주문번호:%ld", n,

@@ -76,12 +76,9 @@ TrOutcome CQX_Migyul::HandleTrData(std::string_view text1, std::string_view,
   const std::int32_t rows = RowCount(text1, text4, request_name);
   PositionRow& item_row = context_.slots[0].position_row;
   item_row = PositionRow{};
-  if (starting) {
-    // The answer is the whole truth at start-up: an item without a row is flat.
-    for (int i = 0; i < context_.slots_in_use(); ++i) {
-      context_.slot(i).position.side = kSideNone;
-      context_.slot(i).position.quantity = 0;
-    }
+  for (int i = 0; i < context_.slots_in_use(); ++i) {
+    context_.slot(i).answers.position_listed = false;
+    context_.slot(i).answers.other_item_held = false;
   }
   for (std::int32_t row = 0; row < rows; ++row) {
     const std::string code = Output(text1, text4, request_name, row, "종목코드");
@@ -89,7 +86,7 @@ TrOutcome CQX_Migyul::HandleTrData(std::string_view text1, std::string_view,
     if (index < 0) {
       if (starting) {
         context_.Log("다른 종목의 잔고가 있습니다: " + std::string(TrimAnswerBlanks(code)));
-        context_.slot(0).position.quantity = -1;
+        context_.slot(0).answers.other_item_held = true;
         break;
       }
       context_.Log("다른 종목의 잔고는 반영하지 않습니다: " + std::string(TrimAnswerBlanks(code)));
@@ -102,17 +99,14 @@ TrOutcome CQX_Migyul::HandleTrData(std::string_view text1, std::string_view,
     }
     const std::int32_t quantity =
         LeadingInteger(Output(text1, text4, request_name, row, "미결제수량"));
-    ItemSlot& slot = context_.slot(index);
-    if (starting) {
-      slot.position.side = side;
-      slot.position.quantity = quantity;
-    }
     const double average = LeadingReal(Output(text1, text4, request_name, row, "평균가"));
-    if (side == slot.position.side && quantity == slot.position.quantity) {
-      slot.position.eval_profit = LeadingReal(Output(text1, text4, request_name, row, "평가손익"));
-      slot.position.average_price = average;
-      slot.instrument.tick_value = LeadingReal(Output(text1, text4, request_name, row, "틱가치"));
-    }
+    BrokerageAnswers& answers = context_.slot(index).answers;
+    answers.position_listed = true;
+    answers.position_side = side;
+    answers.position_quantity = quantity;
+    answers.position_average = average;
+    answers.position_eval = LeadingReal(Output(text1, text4, request_name, row, "평가손익"));
+    answers.position_tick_value = LeadingReal(Output(text1, text4, request_name, row, "틱가치"));
     if (index == 0) {
       item_row = PositionRow{true, side, quantity, average};
     }
@@ -206,10 +200,11 @@ TrOutcome CQX_Avail::HandleTrData(std::string_view text1, std::string_view,
     return TrOutcome{false, index, -1};
   }
   ItemSlot& slot = context_.slot(index);
-  slot.position.quantity = LeadingInteger(Output(text1, text4, request_name, 0, "청산가능수량"));
+  slot.answers.closable_quantity =
+      LeadingInteger(Output(text1, text4, request_name, 0, "청산가능수량"));
   slot.position.orderable_quantity =
       LeadingInteger(Output(text1, text4, request_name, 0, "주문가능수량")) -
-      slot.position.quantity;
+      slot.answers.closable_quantity;
   return TrOutcome{true, index, -1};
 }
 

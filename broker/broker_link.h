@@ -1,8 +1,6 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,6 +8,9 @@
 
 #include "broker/broker_control.h"
 #include "broker/link_context.h"
+#include "broker/orders_in_flight.h"
+#include "broker/request_waits.h"
+#include "broker/startup_checks.h"
 #include "broker/tr_thread.h"
 #include "broker/tr_window.h"
 #include "engine/login_values.h"
@@ -47,17 +48,25 @@ struct BrokerLinkSetup {
   std::int32_t answer_wait_seconds = 15;
   std::int32_t max_reasks = 2;
   std::int32_t order_wait_seconds = 15;
+  // How often an order whose fate the brokerage's records did not tell is asked about before
+  // trading of its item stops.
+  std::int32_t max_settle_rounds = 3;
+  // How long the log-in waits for its connection.
+  std::int32_t login_wait_seconds = 60;
   // Where a lost or regained connection and a stopped start-up are told; null: nowhere.
   TradeEventPort* events = nullptr;
   OrderCallObserver* order_observer = nullptr;  // none: nothing watches
 };
 
 // The brokerage link: the request windows, the request thread and the control's events. It is
-// the engine's request port; the control's events arrive here on the engine's thread.
+// the engine's request port; the control's events arrive here on the engine's thread and are
+// routed to the window of their type. Its rooms: the waits and re-asks of answers
+// (RequestWaits), the orders in flight (OrderDesk) and the start-up checks (StartupChecks).
 class BrokerLink final : public BrokerControlEvents,
                          public RequestPort,
                          public MessageReceiver,
-                         private OrderHooks {
+                         private OrderHooks,
+                         private OrderDeskHost {
  public:
   explicit BrokerLink(const BrokerLinkSetup& setup);
   ~BrokerLink() override;
@@ -73,6 +82,7 @@ class BrokerLink final : public BrokerControlEvents,
   void PostRequest(std::int32_t window, std::int64_t wparam, std::int64_t lparam) override;
   void StopRealTime(std::int32_t window) override;
   void DropUnsentOrders() override;
+  void ForgetItem(int slot) override;
   void Close() override;
 
   // BrokerControlEvents.
@@ -101,65 +111,40 @@ class BrokerLink final : public BrokerControlEvents,
   const LinkSlotState& slot_state(int slot) const { return context_.slots[slot]; }
   const std::string& connection_key() const { return key_; }
   // The start-up stopped on an unanswered request or an unknown working order.
-  bool startup_stopped() const { return startup_stopped_; }
+  bool startup_stopped() const { return startup_.stopped(); }
+  const OrderDesk& orders() const { return desk_; }
   bool login_failed() const { return login_failed_; }
   std::size_t queued_calls() const { return thread_->queued(); }
 
  private:
-  struct RequestWait {
-    std::int32_t pending = 0;
-    std::int64_t since = 0;
-    std::int32_t reasks = 0;
-    ControlCall call;
-  };
-  struct OrderInFlight {
-    std::int32_t set_number = 0;
-    std::int32_t side = 0;
-    std::int32_t quantity = 0;
-    std::int32_t quantity_before = 0;
-    std::int64_t since = 0;
-    bool settling = false;
-    bool unfilled_answered = false;
-    bool positions_answered = false;
-  };
-  struct CancelInFlight {
-    bool active = false;
-    std::int32_t set_number = 0;
-  };
-
-  static int WaitIndex(std::int32_t type);
-  RequestWait* WaitOf(std::int32_t type, int slot);
   bool Routing() const;
   void Execute(const ControlCall& call);
   void HandleFailedCalls();
   void GiveUp(std::int32_t type, int slot);
-  void StopStartup(std::string_view reason, std::string_view message);
-  void CheckWorkingOrdersAtStartup();
-  void SettleOrders(std::int32_t answered_type, int slot);
-  void RejectOrderInFlight(int slot, std::int32_t event);
-  void RefuseCancel(int slot);
   static bool IsRejectionMessage(std::string_view message);
+  static bool IsRefusalMessage(std::string_view message);
 
   // OrderHooks.
-  void OrderNoticeArrived(int slot, std::int32_t status) override;
+  void OrderReported(int slot, const OrderNoticeFields& notice) override;
+  void BalanceReported(int slot, const BalanceNoticeFields& balance) override;
+  // OrderDeskHost.
+  void AskUnfilledAndPositions(int slot) override;
   void AskPositions() override;
+  void StopTradingItem(int slot, std::string_view reason) override;
 
   LinkContext context_;
   BrokerLinkSetup setup_;
   LoginValues login_{};
   std::string key_;
-  bool connected_ = false;
   bool connection_lost_ = false;  // a status of a lost connection came after the first one
   bool closed_ = false;
-  bool startup_stopped_ = false;
   bool login_failed_ = false;
   std::unique_ptr<CTrWnd> windows_[18];
-  CQX_Order* order_window_ = nullptr;
   std::unique_ptr<CTrThread> thread_;
   QueuedTrThread* queued_thread_ = nullptr;
-  std::array<std::array<RequestWait, kItemSlotCount>, 7> waits_{};
-  std::deque<OrderInFlight> orders_[kItemSlotCount];
-  CancelInFlight cancels_[kItemSlotCount];
+  RequestWaits waits_;
+  OrderDesk desk_;
+  StartupChecks startup_;
   std::mutex failed_mutex_;
   std::vector<ControlCall> failed_calls_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,34 +29,23 @@ struct PositionRow {
   double average_price;
 };
 
+struct OrderNoticeFields;
+struct BalanceNoticeFields;
+
 // What the link keeps per item slot beside the engine's records.
 struct LinkSlotState {
   std::string minute_key;  // continuation key of the minute history
   std::string tick_key;    // continuation key of the tick history
-  // Fills reported and not yet confirmed by a balance report.
-  bool fill_pending = false;
-  std::int32_t pending_fill_quantity = 0;
-  double pending_fill_value = 0.0;  // sum of quantity x price
-  std::int32_t pending_fill_side = 0;
-  std::int32_t pending_fill_reports = 0;
-  // Sums of the position kept by the order notices.
-  double realized_sum = 0.0;  // price units x contracts
-  double fee_sum = 0.0;       // dollars
-  std::int32_t balance_marker = 0;
-  bool order_accepted = false;
-  std::int32_t order_time_of_day = 0;  // seconds since midnight of the last acceptance
   std::vector<WorkingOrder> working_orders;
   PositionRow position_row{};
 };
 
-// What the order windows tell the link about orders in flight.
+// Where the order window hands the notices it read.
 class OrderHooks {
  public:
   virtual ~OrderHooks() = default;
-  // A notice of the slot's order arrived (status 11, 31 or 90).
-  virtual void OrderNoticeArrived(int slot, std::int32_t status) = 0;
-  // The fills and the balance disagreed: the open positions are asked for again.
-  virtual void AskPositions() = 0;
+  virtual void OrderReported(int slot, const OrderNoticeFields& notice) = 0;
+  virtual void BalanceReported(int slot, const BalanceNoticeFields& balance) = 0;
 };
 
 // What every request window reaches: the control, the engine, the main window and the loop.
@@ -73,6 +63,13 @@ struct LinkContext {
     loop.Send(Message{kMainWindow, kMsgTrDone, code, slot});
   }
   void Log(std::string_view text) { engine->WriteRunLog(text); }
+  // A line about values that can arrive many times a second (live records): written once.
+  void LogOnce(std::string_view text) {
+    if (logged_once.emplace(text).second) {
+      Log(text);
+    }
+  }
+  std::set<std::string, std::less<>> logged_once;
   ItemSlot& slot(int index) { return engine->slot(index); }
   // Slots holding an item (only the first is traded).
   int slots_in_use() const;

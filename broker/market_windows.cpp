@@ -88,6 +88,8 @@ void CQX_Current::HandleRealData(std::string_view text1, std::string_view item_c
   }
   const int index = context_.FindSlot(item_code);
   if (index < 0) {
+    context_.LogOnce("매매종목이 아닌 시세는 무시합니다: " +
+                     std::string(TrimAnswerBlanks(item_code)));
     return;
   }
   const std::string date = context_.control.GetRealField(text1, feed_name, 22);
@@ -143,6 +145,7 @@ TrOutcome ChartHistoryWindow::HandleTrData(std::string_view text1, std::string_v
   }
   Key(index).assign(continuation_key);
   ChartState& chart = context_.slot(index).chart;
+  chart.history_page_final = TrimAnswerBlanks(continuation_key).empty();
   const std::size_t time_digits = minutes_ ? 4 : 6;
   const std::int32_t rows = RowCount(text1, text4, request_name);
   // The field names in the control's code page, looked up once for the page.
@@ -175,6 +178,16 @@ TrOutcome ChartHistoryWindow::HandleTrData(std::string_view text1, std::string_v
     }
     const std::string trimmed_date(TrimAnswerBlanks(date));
     const std::string trimmed_time(TrimAnswerBlanks(time));
+    if (chart.history_count > 0) {
+      // Rows come newest first: a row not older than the last one held is held already.
+      const Candle& last = chart.trend.candles[chart.history_count - 1];
+      if (std::string_view(last.date) < trimmed_date ||
+          (std::string_view(last.date) == trimmed_date &&
+           std::string_view(last.time) <= trimmed_time)) {
+        context_.Log("차트 중복 수신값은 무시합니다: " + trimmed_date + " " + trimmed_time);
+        continue;
+      }
+    }
     AppendHistoryCandle(chart, trimmed_date.c_str(), trimmed_time.c_str(), open, high, low, close,
                         volume);
   }

@@ -1,5 +1,6 @@
 #include "broker/order_windows.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,22 +8,17 @@
 #include "base/leading_number.h"
 #include "broker/account_windows.h"
 #include "broker/order_notice.h"
+#include "broker/orders_in_flight.h"
 
 namespace trevik {
 namespace {
 
-template <std::size_t N>
-void CopyTrimmed(std::string_view text, char (&field)[N]) {
-  const std::string_view trimmed = TrimAnswerBlanks(text);
-  const std::size_t count = trimmed.size() < N - 1 ? trimmed.size() : N - 1;
-  std::memcpy(field, trimmed.data(), count);
-  field[count] = '\0';
-}
-
+// Six decimals with a decimal point whatever the process locale says.
 std::string PriceText(double price) {
-  char text[64];
-  std::snprintf(text, sizeof(text), "%f", price);
-  return text;
+  char text[400];
+  const std::to_chars_result result =
+      std::to_chars(text, text + sizeof(text), price, std::chars_format::fixed, 6);
+  return std::string(text, result.ec == std::errc() ? result.ptr : text);
 }
 
 void BeginOrder(LinkContext& context, int slot, std::int64_t set_number, ControlCall& call) {
@@ -136,6 +132,8 @@ void CQX_Order::HandleOrderEvent(std::string_view text1, std::string_view kind, 
                                  std::string_view field_list) {
   const std::vector<std::int32_t> fields = SplitFieldList(field_list);
   if (fields.empty() || (kind != "0" && kind != "1")) {
+    context_.Log("주문통보 형식 오류로 무시합니다: " + std::string(kind) + " " +
+                 std::string(field_list));
     return;
   }
   Notice notice;
@@ -143,6 +141,7 @@ void CQX_Order::HandleOrderEvent(std::string_view text1, std::string_view kind, 
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string value = context_.control.GetOrderField(text1, fields[i]);
     if (i == 0 && !(LeadingReal(value) >= 1.0)) {
+      context_.Log("주문통보 첫 항목 오류로 무시합니다: " + value);
       return;
     }
     switch (fields[i]) {
@@ -214,6 +213,7 @@ void CQX_Order::HandleOrderReport(const Notice& notice) {
   }
   const int index = context_.FindSlot(notice.item_code);
   if (index < 0) {
+    context_.Log("매매종목이 아닌 주문통보는 무시합니다: " + notice.item_code);
     return;
   }
   if (kept_account_.empty() ||
@@ -226,51 +226,24 @@ void CQX_Order::HandleOrderReport(const Notice& notice) {
     context_.Log("주문통보 매매구분 오류로 무시합니다: " + notice.side);
     return;
   }
-  ItemSlot& slot = context_.slot(index);
-  LinkSlotState& state = context_.slots[index];
-  switch (notice.status) {
-    case kStatusAcceptedOrFilled:
-      if (notice.fill_quantity > 0) {
-        if (!(notice.fill_price > 0.0)) {
-          context_.Log("체결가격 오류로 체결통보를 무시합니다");
-          return;
-        }
-        if (state.fill_pending && state.pending_fill_side != side) {
-          context_.Log("반대방향 체결통보가 잔고통보 전에 도착했습니다");
-        }
-        // Fills add up until the balance report confirms them.
-        state.fill_pending = true;
-        state.pending_fill_side = side;
-        state.pending_fill_quantity += notice.fill_quantity;
-        state.pending_fill_value += notice.fill_price * notice.fill_quantity;
-        ++state.pending_fill_reports;
-        context_.hooks->OrderNoticeArrived(index, notice.status);
-        return;
-      }
-      {
-        CopyTrimmed(notice.order_number, slot.orders.order_number);
-        slot.orders.order_quantity = notice.order_quantity;
-        slot.orders.order_price = notice.order_price;
-        slot.orders.order_side = side;
-        state.order_accepted = true;
-        const LocalTime now = context_.clock.Now();
-        state.order_time_of_day = now.hour * 3600 + now.minute * 60 + now.second;
-        context_.hooks->OrderNoticeArrived(index, notice.status);
-        context_.Done(kEventOrderAccepted, index);
-      }
-      return;
-    case kStatusCancelled:
-    case kStatusRejected:
-      // The book tells entry from exit by the original order's number and side.
-      CopyTrimmed(notice.order_number, slot.orders.order_number);
-      slot.orders.order_side = side;
-      context_.hooks->OrderNoticeArrived(index, notice.status);
-      context_.Done(notice.status == kStatusCancelled ? kEventCancelConfirmed : kEventOrderRejected,
-                    index);
-      return;
-    default:
-      return;
+  OrderNoticeFields fields;
+  fields.order_number = LeadingInteger(notice.order_number);
+  fields.side = side;
+  fields.quantity = notice.order_quantity;
+  fields.price = notice.order_price;
+  fields.fill_price = notice.fill_price;
+  fields.fill_quantity = notice.fill_quantity;
+  fields.status = notice.status;
+  if (fields.order_number <= 0) {
+    context_.Log("주문통보 주문번호 오류로 무시합니다: " + notice.order_number);
+    return;
   }
+  if (fields.status == kStatusAcceptedOrFilled && fields.fill_quantity > 0 &&
+      !(fields.fill_price > 0.0)) {
+    context_.Log("체결가격 오류로 체결통보를 무시합니다");
+    return;
+  }
+  context_.hooks->OrderReported(index, fields);
 }
 
 void CQX_Order::HandleBalanceReport(const Notice& notice) {
@@ -282,81 +255,18 @@ void CQX_Order::HandleBalanceReport(const Notice& notice) {
   }
   const int index = context_.FindSlot(notice.item_code);
   if (index < 0) {
+    context_.Log("매매종목이 아닌 잔고통보는 무시합니다: " + notice.item_code);
     return;
   }
   ItemSlot& slot = context_.slot(index);
-  LinkSlotState& state = context_.slots[index];
   if (slot.instrument.tick_value == 0.0) {
     slot.instrument.tick_value = notice.tick_value;
   }
-  if (!state.fill_pending) {
-    return;
-  }
-  const std::int32_t before = slot.position.quantity > 0 ? slot.position.quantity : 0;
-  const std::int32_t after = notice.open_quantity > 0 ? notice.open_quantity : 0;
-  const bool exit_fill = before > 0 && slot.position.side != kSideNone &&
-                         state.pending_fill_side != slot.position.side;
-  const std::int32_t confirmed = exit_fill ? before - after : after - before;
-  const std::int32_t reported = state.pending_fill_quantity;
-  const double fill_price = state.pending_fill_value / reported;
-  if (confirmed != reported) {
-    // The open quantity is the brokerage's record: it wins over the fill reports.
-    context_.Log("체결통보 수량(" + std::to_string(reported) + ")과 잔고 변화(" +
-                 std::to_string(confirmed) + ")가 다릅니다. 잔고를 다시 조회합니다");
-    context_.hooks->AskPositions();
-  }
-  const std::int32_t counted = confirmed > 0 ? confirmed : 0;
-  if (counted > 0) {
-    if (exit_fill) {
-      const double average = slot.position.average_price;
-      state.realized_sum +=
-          counted * (slot.position.side == kSideBuy ? fill_price - average : average - fill_price);
-    } else if (before == 0) {
-      state.realized_sum = 0.0;  // a new position
-      state.fee_sum = 0.0;
-    }
-    state.fee_sum += slot.instrument.fee_per_contract;
-    // The book's closing line reports these sums of the position.
-    slot.book.notice_realized_sum = state.realized_sum;
-    slot.book.notice_fee_sum = state.fee_sum;
-    slot.orders.fill_price = fill_price;
-    slot.orders.fill_quantity = counted;
-    slot.orders.fill_side = state.pending_fill_side;
-  }
-  if (before == 0 && after > 0) {
-    slot.position.side = state.pending_fill_side;
-  }
-  slot.position.quantity = notice.open_quantity;
-  if (notice.open_quantity < 1) {
-    slot.position.eval_profit_percent = 0.0;
-    slot.position.eval_profit = 0.0;
-    slot.position.notional = 0.0;
-    slot.position.average_price = 0.0;
-    state.balance_marker = 0;
-  } else {
-    const double quantity = notice.open_quantity;
-    const double price = slot.quote.price;
-    slot.position.average_price = notice.average_price;
-    state.balance_marker = TruncateToInt32(notice.balance_marker);
-    slot.position.notional = quantity * price;
-    const double difference = slot.position.side != kSideBuy ? notice.average_price - price
-                                                             : price - notice.average_price;
-    const double tick_size = slot.instrument.tick_size;
-    const double tick_value = slot.instrument.tick_value;
-    slot.position.eval_profit =
-        tick_size > 0.0 ? difference / tick_size * tick_value * quantity : 0.0;
-    const double base =
-        tick_size > 0.0 ? notice.average_price / tick_size * tick_value * quantity : 0.0;
-    slot.position.eval_profit_percent =
-        state.balance_marker != 0 && base != 0.0 ? slot.position.eval_profit / base * 100.0 : 0.0;
-  }
-  state.fill_pending = false;
-  state.pending_fill_quantity = 0;
-  state.pending_fill_value = 0.0;
-  state.pending_fill_reports = 0;
-  if (counted > 0) {
-    context_.Done(kEventOrderFilled, index);
-  }
+  BalanceNoticeFields fields;
+  fields.average_price = notice.average_price;
+  fields.balance_marker = notice.balance_marker;
+  fields.open_quantity = notice.open_quantity;
+  context_.hooks->BalanceReported(index, fields);
 }
 
 }  // namespace trevik

@@ -64,15 +64,30 @@ struct Quote {
   char trade_time[7];  // HHMMSS
 };
 
-// The position as the brokerage reports it.
+// The position as the book holds it: taken from the brokerage's start-up positions answer
+// and from each fill's balance report. Only the engine writes it.
 struct PositionSummary {
   std::int32_t side;      // kSide*
   std::int32_t quantity;  // negative: the brokerage holds a position in another item
   double average_price;
   double eval_profit;  // dollars
   double eval_profit_percent;
-  double notional;  // quantity × price
-  std::int32_t orderable_quantity;
+  double notional;                  // quantity × price
+  std::int32_t orderable_quantity;  // of the last orderable answer (written by the link)
+};
+
+// What the brokerage last answered about the item. Only the brokerage link writes it; the
+// engine reads it when the answer's event arrives.
+struct BrokerageAnswers {
+  std::int32_t closable_quantity;  // "청산가능수량" of the last orderable answer
+  // The item's row of the last open-positions answer.
+  bool other_item_held;  // the answer listed an item that is not traded
+  bool position_listed;  // the answer held a row for this item
+  std::int32_t position_side;
+  std::int32_t position_quantity;
+  double position_average;
+  double position_eval;
+  double position_tick_value;
 };
 
 // Orders of the slot: the last notice, pending sets and the times of the last decisions.
@@ -156,6 +171,7 @@ struct ItemSlot {
   InstrumentConstants instrument;
   Quote quote;
   PositionSummary position;
+  BrokerageAnswers answers;
   OrderTracking orders;
   bool ready;             // item initialised, the state function may trade it
   std::int32_t near_end;  // 0, 1 or 2 before the window end

@@ -28,6 +28,8 @@ inline constexpr std::int32_t kEventOrderFilled = 16;
 inline constexpr std::int32_t kEventCancelConfirmed = 17;
 inline constexpr std::int32_t kEventOrderRejected = 18;
 inline constexpr std::int32_t kEventOrderError = 19;
+// The brokerage refused a cancel: the order it named keeps working (or was already done).
+inline constexpr std::int32_t kEventCancelRefused = 20;
 
 // Request window numbers (the target of kMsgTrRequest and kMsgTrStopReal).
 inline constexpr std::int32_t kRequestAccount = 3;

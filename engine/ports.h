@@ -96,6 +96,10 @@ class RequestPort {
   // Drops the order and cancel requests that have not left yet (each is logged), so that no
   // order leaves after the book was saved at shutdown.
   virtual void DropUnsentOrders() {}
+  // ---- brokerage link: item change ----
+  // The item of a slot is dropped: the answers still awaited for it are no longer waited for
+  // and no longer taken.
+  virtual void ForgetItem(int /*slot*/) {}
   // Ends the request side at shutdown: no request is sent after this returns, and it returns
   // after a bounded wait.
   virtual void Close() = 0;

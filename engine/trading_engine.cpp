@@ -123,9 +123,11 @@ void TradingEngine::StartupStep(std::int32_t code) {
 }
 
 void TradingEngine::StartupBegin() {
+  // The clock first: the day's run-log file is named by it and takes this first line too.
+  UpdateClock();
+  OpenRunLogFile();
   WriteRunLog("초기화 시작");
   display_.ResetDisplays();
-  UpdateClock();
   slots_[0].book.lists_created = true;
   requests_.PostRequest(kRequestAccount, 0, 0);
 }
@@ -133,10 +135,7 @@ void TradingEngine::StartupBegin() {
 void TradingEngine::StartupAccountLoaded() {
   ItemSlot& slot = slots_[0];
   const std::string_view account(login_.account_number);
-  // The account number names the file: only a valid one (digits and '-') is used.
-  if (!run_log_.is_open() && IsValidAccountNumber(account)) {
-    run_log_.Open(RunLogFile::PathFor(home_, std::string_view(clock_text_).substr(0, 8), account));
-  }
+  OpenRunLogFile();
   WriteRunLog("계좌정보 로딩완료");
   // The brokerage has answered for this account: the window shows which one is traded.
   display_.ShowAccountNumber();
@@ -172,7 +171,16 @@ void TradingEngine::StartupPositionsLoaded() {
   if (!slots_[0].identity.master_found) {
     return;  // the sequence stopped at the item master
   }
-  if (slots_[0].position.quantity < 0) {
+  // The start-up positions answer is the whole truth: an item without a row is flat.
+  for (int i = 0; i < items_in_use_ && i < kItemSlotCount; ++i) {
+    ItemSlot& slot = slots_[static_cast<std::size_t>(i)];
+    const BrokerageAnswers& answers = slot.answers;
+    slot.position.side = answers.position_listed ? answers.position_side : kSideNone;
+    slot.position.quantity = answers.position_listed ? answers.position_quantity : 0;
+    TakeListedPosition(slot);
+  }
+  if (slots_[0].answers.other_item_held) {
+    slots_[0].position.quantity = -1;
     control_.startup_failed = true;
     display_.ShowMessage(kOtherItemMessage);
     ReportStartupStopped(kOtherItemMessage);
@@ -228,6 +236,9 @@ void TradingEngine::CycleEvent(std::int32_t code, int slot) {
       break;
     case kEventPositions:
       slots_[0].orders.positions_requested = false;
+      for (int i = 0; i < items_in_use_ && i < kItemSlotCount; ++i) {
+        TakeListedPosition(slots_[static_cast<std::size_t>(i)]);
+      }
       display_.RefreshStatusRow(0);
       break;
     case kEventOrderable:
@@ -249,6 +260,7 @@ void TradingEngine::CycleEvent(std::int32_t code, int slot) {
     case kEventCancelConfirmed:
     case kEventOrderRejected:
     case kEventOrderError:
+    case kEventCancelRefused:
       HandleOrderEvent(target, code);
       break;
     default:
@@ -500,6 +512,7 @@ void TradingEngine::ChangeItem(std::int32_t item_index) {
     return;
   }
   requests_.StopRealTime(kRequestQuote);
+  requests_.ForgetItem(0);
   clock_.StopSecondTimer();
   SaveOpenSets(0);
   FreeChartWork(0);
@@ -605,6 +618,14 @@ void TradingEngine::WriteRunLog(std::string_view text) {
   }
   const std::string_view clock(clock_text_);
   run_log_.WriteLine(RunLogLineText(text, clock, clock.size() >= 14 ? LocalTime{} : clock_.Now()));
+}
+
+void TradingEngine::OpenRunLogFile() {
+  const std::string_view account(login_.account_number);
+  // The account number names the file: only a valid one (digits and '-') is used.
+  if (!run_log_.is_open() && IsValidAccountNumber(account)) {
+    run_log_.Open(RunLogFile::PathFor(home_, std::string_view(clock_text_).substr(0, 8), account));
+  }
 }
 
 void TradingEngine::UpdateClock() {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string_view>
 
+#include "engine/book/order_report.h"
 #include "engine/day_limits.h"
 #include "engine/item_slot.h"
 #include "engine/login_values.h"
@@ -80,6 +82,18 @@ class TradingEngine {
 
   // The brokerage link calls this when the login succeeded, before it sends event 0.
   void SetLogin(const LoginValues& login);
+  // What the brokerage said about an order of a slot: the brokerage link hands it over just
+  // before it sends the order event (15 to 20) for that slot. Only the book changes the order
+  // state from it.
+  void TakeOrderReport(int slot, const OrderReport& report);
+  // The report handed over for the slot's order event not yet handled.
+  const OrderReport& order_report(int slot) const {
+    return order_reports_[static_cast<std::size_t>(slot)];
+  }
+  // A working order the brokerage listed at start-up: the restored set that carries its number
+  // becomes pending with it. Returns that set (n > 0 its entry, n < 0 its exit), 0 when no set
+  // carries the number.
+  SetOrderNumber AttachWorkingOrder(int slot, std::int32_t order_number, std::int32_t side);
 
   // Operations of the main window.
   void Start();
@@ -229,6 +243,12 @@ class TradingEngine {
   void OnExitFill(int slot);
   void OnCancelConfirmed(int slot);
   void OnOrderRejected(int slot, std::int32_t code);
+  void OnCancelRefused(int slot);
+  // The report of the event being handled: the notice fields of the slot take its values, and
+  // a fill's report also brings the brokerage's position.
+  void ApplyOrderReport(int slot, std::int32_t code);
+  // Is the order of the event the entry of its set (else its exit)?
+  bool ReportConcernsEntry(int slot, std::int32_t side) const;
   void OnFlatAfterExit(int slot);
   void LogUnknownNotice(const char* what);
   // Prepares and sends the exit of set n and makes it the pending exit; false (nothing sent)
@@ -252,6 +272,8 @@ class TradingEngine {
   void BeginShutdown();
   void FinishShutdown();
   void UpdateClock();
+  // Opens the day's run-log file once the clock and a valid account number are known.
+  void OpenRunLogFile();
   void ComputeDayFiguresFromAnswer();
   CostBasis CostOf(const ItemSlot& slot) const;
   DayLimitSettings LimitSettings() const;
@@ -276,6 +298,7 @@ class TradingEngine {
   DayFigures day_{};
   EngineCounters counters_{};
   std::unique_ptr<ItemSlot[]> slots_;
+  std::array<OrderReport, kItemSlotCount> order_reports_{};
   std::int32_t items_in_use_ = 0;
   std::int32_t chosen_item_index_ = -1;
   RunLogFile run_log_;

@@ -48,14 +48,58 @@ void TradingEngine::LogUnknownNotice(const char* what) {
   WriteRunLog(Format("----- 확인되지 않은 %s 통보 무시", what));
 }
 
+void TradingEngine::TakeOrderReport(int index, const OrderReport& report) {
+  if (index >= 0 && index < kItemSlotCount) {
+    order_reports_[static_cast<std::size_t>(index)] = report;
+  }
+}
+
+void TradingEngine::ApplyOrderReport(int index, std::int32_t code) {
+  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
+  OrderReport& report = order_reports_[static_cast<std::size_t>(index)];
+  OrderTracking& orders = slot.orders;
+  if (report.order_number > 0) {
+    std::snprintf(orders.order_number, sizeof orders.order_number, "%ld",
+                  static_cast<long>(report.order_number));
+  } else {
+    orders.order_number[0] = '\0';
+  }
+  orders.order_side = report.side;
+  if (code == kEventOrderAccepted) {
+    orders.order_quantity = report.quantity;
+    orders.order_price = report.price;
+    slot.book.order_accepted = true;
+    slot.book.order_time_of_day = report.time_of_day;
+  } else if (code == kEventOrderFilled) {
+    orders.fill_price = report.fill_price;
+    orders.fill_quantity = report.fill_quantity;
+    orders.fill_side = report.side;
+    slot.book.notice_realized_sum = report.realized_sum;
+    slot.book.notice_fee_sum = report.fee_sum;
+    ApplyBrokeragePosition(slot, report.position_side, report.position_quantity,
+                           report.average_price, report.balance_marker);
+  } else if (code != kEventCancelRefused) {
+    orders.order_quantity = report.quantity;
+  }
+}
+
+bool TradingEngine::ReportConcernsEntry(int index, std::int32_t side) const {
+  const SetOrderNumber set = order_reports_[static_cast<std::size_t>(index)].set_number;
+  if (set != 0) {
+    return set > 0;
+  }
+  return side == slots_[static_cast<std::size_t>(index)].position.side;
+}
+
 void TradingEngine::HandleOrderEvent(int index, std::int32_t code) {
+  ApplyOrderReport(index, code);
   const ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   switch (code) {
     case kEventOrderAccepted:
       OnOrderAccepted(index);
       break;
     case kEventOrderFilled:
-      if (slot.orders.fill_side == slot.position.side) {
+      if (ReportConcernsEntry(index, slot.orders.fill_side)) {
         OnEntryFill(index);
       } else {
         OnExitFill(index);
@@ -68,16 +112,20 @@ void TradingEngine::HandleOrderEvent(int index, std::int32_t code) {
     case kEventOrderError:
       OnOrderRejected(index, code);
       break;
+    case kEventCancelRefused:
+      OnCancelRefused(index);
+      break;
     default:
       break;
   }
+  order_reports_[static_cast<std::size_t>(index)] = OrderReport{};
 }
 
 void TradingEngine::OnOrderAccepted(int index) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   OrderTracking& orders = slot.orders;
   const std::int32_t number = OrderNumberOfNotice(index);
-  if (orders.order_side == slot.position.side) {
+  if (ReportConcernsEntry(index, orders.order_side)) {
     const std::int32_t n = orders.pending_entry_set;
     PositionSet* set = OpenSetAt(slot.book, n);
     if (set == nullptr || set->in_id == number) {
@@ -320,7 +368,7 @@ void TradingEngine::OnCancelConfirmed(int index) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   OrderTracking& orders = slot.orders;
   PositionBook& book = slot.book;
-  if (orders.order_side != slot.position.side) {
+  if (!ReportConcernsEntry(index, orders.order_side)) {
     return;  // not an entry order
   }
   const std::int32_t n = book.open_count;
@@ -384,9 +432,16 @@ void TradingEngine::OnCancelConfirmed(int index) {
 void TradingEngine::OnOrderRejected(int index, std::int32_t code) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   OrderTracking& orders = slot.orders;
+  // The link names the set whose order was refused; a message that could not be tied to an
+  // order concerns whichever order is pending.
+  const SetOrderNumber named = order_reports_[static_cast<std::size_t>(index)].set_number;
   const bool same_side = orders.order_side == slot.position.side;
-  const bool entry = code == kEventOrderRejected ? same_side : EntryPending(slot);
-  const bool exit = code == kEventOrderRejected ? !same_side : ExitPending(slot);
+  bool entry = code == kEventOrderRejected ? same_side : EntryPending(slot);
+  bool exit = code == kEventOrderRejected ? !same_side : ExitPending(slot) && !entry;
+  if (named != 0) {
+    entry = named > 0 && named == orders.pending_entry_set;
+    exit = named < 0 && -named == orders.pending_exit_set;
+  }
   display_.PlaySoundCode(kSoundOrderRejected);
   const char* message = nullptr;
   if (entry) {
@@ -429,6 +484,60 @@ void TradingEngine::OnOrderRejected(int index, std::int32_t code) {
   orders.rejection_time = clock_.EpochSeconds();
   WriteRunLog(message);
   display_.ShowMessage(message);
+}
+
+void TradingEngine::OnCancelRefused(int index) {
+  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
+  OrderTracking& orders = slot.orders;
+  const SetOrderNumber named = order_reports_[static_cast<std::size_t>(index)].set_number;
+  const std::int32_t n = named > 0 ? named : orders.pending_entry_set;
+  PositionSet* set = OpenSetAt(slot.book, n);
+  if (set == nullptr || n != orders.pending_entry_set) {
+    LogUnknownNotice("취소거부");
+    return;
+  }
+  // Only that cancel is undone: the order keeps working (or is already done), a liquidation
+  // under way goes on with it, and a later cancel may be asked for again.
+  if (set->in_cancel != 0) {
+    set->in_cancel = 0;
+    WriteSet(index, n);
+  }
+  WriteRunLog(Format("----- %d차 포지션 진입주문 취소거부: 주문번호:%ld", n,
+                     static_cast<long>(set->in_id)));
+  const LiquidationMode mode = orders.liquidation_mode;
+  if (mode == LiquidationMode::kEntryCancelPriceMoved ||
+      mode == LiquidationMode::kEntryCancelNewBrick) {
+    // The entry-cancel check's cancel failed: the entry is pending as before.
+    orders.liquidation_mode = LiquidationMode::kNone;
+    orders.operator_cancel = false;
+  }
+  // Whether the order was filled meanwhile: the brokerage's positions tell.
+  orders.positions_requested = true;
+  requests_.PostRequest(kRequestPositions, 0, 0);
+  display_.RefreshAccountPanel(index);
+}
+
+SetOrderNumber TradingEngine::AttachWorkingOrder(int index, std::int32_t order_number,
+                                                 std::int32_t side) {
+  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
+  for (std::int32_t i = 0; i < slot.book.open_count && i < kMaxOpenSets && order_number > 0; ++i) {
+    PositionSet& set = slot.book.open_sets[i];
+    if (set.in_id == order_number) {
+      set.in_pending = side;
+      slot.orders.pending_entry_set = i + 1;
+      WriteRunLog(Format("미체결 주문 %ld을 %d차 포지션에 연결했습니다",
+                         static_cast<long>(order_number), i + 1));
+      return i + 1;
+    }
+    if (set.out_id == order_number) {
+      set.out_pending = side;
+      slot.orders.pending_exit_set = i + 1;
+      WriteRunLog(Format("미체결 주문 %ld을 %d차 포지션에 연결했습니다",
+                         static_cast<long>(order_number), i + 1));
+      return -(i + 1);
+    }
+  }
+  return 0;
 }
 
 }  // namespace trevik

@@ -187,6 +187,45 @@ PositionSet CloseOpenSet(PositionBook& book, std::int32_t n) {
   return set;
 }
 
+void ApplyBrokeragePosition(ItemSlot& slot, std::int32_t side, std::int32_t quantity,
+                            double average_price, std::int32_t balance_marker) {
+  PositionSummary& position = slot.position;
+  if (side != kSideNone) {
+    position.side = side;
+  }
+  position.quantity = quantity;
+  if (quantity < 1) {
+    position.eval_profit_percent = 0.0;
+    position.eval_profit = 0.0;
+    position.notional = 0.0;
+    position.average_price = 0.0;
+    return;
+  }
+  const double price = slot.quote.price;
+  const double held = quantity;
+  position.average_price = average_price;
+  position.notional = held * price;
+  const double difference =
+      position.side != kSideBuy ? average_price - price : price - average_price;
+  const double tick_size = slot.instrument.tick_size;
+  const double tick_value = slot.instrument.tick_value;
+  position.eval_profit = tick_size > 0.0 ? difference / tick_size * tick_value * held : 0.0;
+  const double base = tick_size > 0.0 ? average_price / tick_size * tick_value * held : 0.0;
+  position.eval_profit_percent =
+      balance_marker != 0 && base != 0.0 ? position.eval_profit / base * 100.0 : 0.0;
+}
+
+void TakeListedPosition(ItemSlot& slot) {
+  const BrokerageAnswers& answers = slot.answers;
+  if (!answers.position_listed || answers.position_side != slot.position.side ||
+      answers.position_quantity != slot.position.quantity) {
+    return;
+  }
+  slot.position.eval_profit = answers.position_eval;
+  slot.position.average_price = answers.position_average;
+  slot.instrument.tick_value = answers.position_tick_value;
+}
+
 void ResetBook(ItemSlot& slot, std::int64_t now) {
   PositionBook& book = slot.book;
   book.day_realized_sum += ClosedSetsProfit(book);

@@ -76,6 +76,16 @@ void AddClosedSet(PositionBook& book, const PositionSet& set);
 // when n is no set).
 PositionSet CloseOpenSet(PositionBook& book, std::int32_t n);
 
+// The brokerage's position after a fill: side (kept while the report names none), quantity,
+// average price, and the evaluation at the current price. Below 1 contract the average and
+// the evaluation are 0; the percent is 0 as well when the balance marker is 0.
+void ApplyBrokeragePosition(ItemSlot& slot, std::int32_t side, std::int32_t quantity,
+                            double average_price, std::int32_t balance_marker);
+
+// The positions answer's average price, evaluation and tick value, when its row shows the side
+// and quantity the book holds.
+void TakeListedPosition(ItemSlot& slot);
+
 // Reset of the book: lists, counts, totals, notices, pending sets, liquidation mode, signal
 // and exit times and the position summary. The position's realised profit is added to the
 // day's realised sum and the side kept as the previous side. The open profit and its peak

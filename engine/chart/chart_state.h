@@ -41,6 +41,7 @@ struct ChartState {
   bool is_minute_chart;         // the trend chart is made of minute candles
   bool first_brick_formed;      // a live brick has formed since item initialisation
   bool refresh_pending;         // a refresh page of the minute history is awaited
+  bool history_page_final;      // the last history page came without a continuation key
   bool has_seed_thresholds;     // no brick yet: the first brick needs the seed thresholds
   std::int32_t in_tick_type_t;  // settings as taken at item initialisation
   std::int32_t in_tick_t;

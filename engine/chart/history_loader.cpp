@@ -7,8 +7,6 @@
 namespace trevik {
 namespace {
 
-inline constexpr std::int32_t kRefreshPageSize = 400;
-
 std::int32_t AddedByPage(const ChartState& state) {
   return state.history_count - state.history_count_before_page;
 }
@@ -84,7 +82,11 @@ HistoryPageResult HandleMinuteHistoryPage(ChartState& state, const ChartSettings
                                           std::string_view clock) {
   const bool loading = state.trend_chart_state == TrendChartState::kNotLoaded;
   const bool added_nothing = AddedByPage(state) <= 0;
-  if (state.history_count >= kSeriesLength || (loading && added_nothing)) {
+  if (!loading) {
+    // A refresh is one page, whatever its row count: it never reloads nor rebuilds the bricks.
+    return FinishRefresh(state, settings);
+  }
+  if (state.history_count >= kSeriesLength || added_nothing || state.history_page_final) {
     CompleteHistory(state, settings);
     state.refresh_pending = false;
     const std::int32_t period = state.in_tick_t < 1 ? 1 : state.in_tick_t;
@@ -99,15 +101,14 @@ HistoryPageResult HandleMinuteHistoryPage(ChartState& state, const ChartSettings
     MarkReadyAfterCompletion(state);
     return HistoryPageResult{HistoryOutcome::kHistoryCompleted, ChartRequest{}, true};
   }
-  if (!loading && (state.history_count == kRefreshPageSize || added_nothing)) {
-    return FinishRefresh(state, settings);
-  }
   return RequestNextPage(state, kMinuteHistoryWindow);
 }
 
 HistoryPageResult HandleTickHistoryPage(ChartState& state, const ChartSettings& settings) {
   const bool loading = state.trend_chart_state == TrendChartState::kNotLoaded;
-  if (state.history_count >= kSeriesLength || (loading && AddedByPage(state) <= 0)) {
+  // The history is complete with what it has once the brokerage has no further page.
+  if (state.history_count >= kSeriesLength ||
+      (loading && (AddedByPage(state) <= 0 || state.history_page_final))) {
     CompleteHistory(state, settings);
     MarkReadyAfterCompletion(state);
     return HistoryPageResult{HistoryOutcome::kHistoryCompleted, ChartRequest{}, true};

@@ -36,17 +36,17 @@ struct HistoryPageResult {
 // 0 and takes the settings; returns the request of the first history page.
 ChartRequest InitialiseChart(ChartState& state, const ChartInitValues& values);
 
-// Event 11, a page of the minute history has been written. Completes the history when more than
-// 720 candles are held, or while loading when the page added nothing (the brokerage has no
-// older data); once complete, a page leaving exactly 400 candles (or adding nothing) finishes a
-// refresh: the arrays mirror the series again and the indicators are recomputed. Otherwise asks
-// for the next page. `clock` is YYYYMMDDHHMMSS.
+// Event 11, a page of the minute history has been written. While loading, completes the history
+// when more than 720 candles are held, when the page added nothing or came without a
+// continuation key (the brokerage has no older data); otherwise asks for the next page. Once
+// complete, any page finishes a refresh, whatever its row count: the arrays mirror the series
+// again and the indicators are recomputed. `clock` is YYYYMMDDHHMMSS.
 HistoryPageResult HandleMinuteHistoryPage(ChartState& state, const ChartSettings& settings,
                                           std::string_view clock);
 
 // Event 13, a page of the tick history has been written: completes the history when more than
-// 720 candles are held or while loading when the page added nothing; otherwise asks for the
-// next page.
+// 720 candles are held or, while loading, when the page added nothing or came without a
+// continuation key; otherwise asks for the next page.
 HistoryPageResult HandleTickHistoryPage(ChartState& state, const ChartSettings& settings);
 
 // Builds the bricks from the trend history, mirrors both series into their arrays and

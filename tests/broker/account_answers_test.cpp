@@ -41,6 +41,8 @@ TEST_F(LinkTest, PositionsAnswerAtStartup) {
   for (const StartupPositionsCase& c : cases) {
     slot0().position = PositionSummary{};
     slot0().instrument.tick_value = 0.0;
+    link_->PostRequest(kRequestPositions, 0, 0);
+    Flush();
     control_.Answer("4", "0", c.rows);
     EXPECT_EQ(slot0().position.quantity, c.quantity) << c.name;
     if (c.quantity > 0) {
@@ -75,7 +77,9 @@ TEST_F(LinkTest, OrderableQuantityIsWhatIsFreeBesideTheHeldQuantity) {
   link_->PostRequest(kRequestOrderable, 0, kSideBuy);
   Flush();
   control_.Answer("7", "0", {{{"청산가능수량", "2"}, {"주문가능수량", "5"}}});
-  EXPECT_EQ(slot0().position.quantity, 2);
+  // The closable quantity is the answer's own figure: the book's quantity stays.
+  EXPECT_EQ(slot0().answers.closable_quantity, 2);
+  EXPECT_EQ(slot0().position.quantity, 0);
   EXPECT_EQ(slot0().position.orderable_quantity, 3);
   EXPECT_EQ(main_->Take(), (Events{{kEventOrderable, -1}}));
 }

@@ -52,15 +52,19 @@ class RecordingMainWindow final : public MessageReceiver {
   void Receive(const Message& message) override {
     if (message.code == kMsgTrDone) {
       events.emplace_back(static_cast<std::int32_t>(message.wparam), message.lparam);
-      // The book uses up the fill fields of a fill event: keep them as the link wrote them.
-      if (message.wparam == kEventOrderFilled && message.lparam >= 0 &&
-          message.lparam < kItemSlotCount) {
-        last_fill = trading_engine_.slot(static_cast<int>(message.lparam)).orders;
+      // What the link reported with the event, before the book uses it.
+      if (message.lparam >= 0 && message.lparam < kItemSlotCount) {
+        const OrderReport& report = trading_engine_.order_report(static_cast<int>(message.lparam));
+        reports.push_back(report);
+        if (message.wparam == kEventOrderFilled) {
+          last_fill = report;
+        }
       }
     }
     engine_.Receive(message);
   }
-  OrderTracking last_fill{};
+  OrderReport last_fill{};
+  std::vector<OrderReport> reports;
   std::vector<std::pair<std::int32_t, std::int64_t>> Take() {
     std::vector<std::pair<std::int32_t, std::int64_t>> all;
     all.swap(events);
@@ -123,7 +127,8 @@ class LinkTest : public ::testing::Test {
     std::filesystem::remove_all(root_);
   }
 
-  void SeedStore(std::int32_t open_buy_quantity = 0, std::int32_t entry_order = 0) {
+  void SeedStore(std::int32_t open_buy_quantity = 0, std::int32_t entry_order = 0,
+                 std::int32_t side = kSideBuy) {
     ASSERT_EQ(database_->OpenAccount(kLinkAccount), 1);
     StrategySettings settings;
     ASSERT_TRUE(SaveIndicatorSettings(*database_, settings));
@@ -137,7 +142,9 @@ class LinkTest : public ::testing::Test {
     if (open_buy_quantity > 0 || entry_order > 0) {
       PositionSet set;
       set.in_id = entry_order;
-      set.in_type = kSideBuy;
+      set.in_type = side;
+      set.out_type = side == kSideBuy ? kSideSell : kSideBuy;
+      set.in_cheprice = 100.0;
       set.in_volume = open_buy_quantity > 0 ? open_buy_quantity : 1;
       set.in_cheqty = open_buy_quantity;
       std::strcpy(set.in_time, "20261215230000");
@@ -184,9 +191,17 @@ class LinkTest : public ::testing::Test {
   }
 
   // Logged in, started up flat, the quote and the history answered: the item is ready.
-  void ReadyItem() {
-    SeedStore();
-    RunStartup();
+  // Holding `held` contracts on `side` at 100: the stored set and the brokerage agree.
+  void ReadyItem(std::int32_t held = 0, std::int32_t side = kSideBuy) {
+    SeedStore(held, 0, side);
+    Rows positions;
+    if (held > 0) {
+      positions = {{{"종목코드", "NQH27"},
+                    {"매도매수구분", side == kSideBuy ? "1" : "2"},
+                    {"미결제수량", std::to_string(held)},
+                    {"평균가", "100"}}};
+    }
+    RunStartup(positions, {}, held);
     AnswerQuote();
     // The history page asked for comes back empty: the chart completes with nothing awaited.
     const std::vector<ScriptedControl::Request> requests = control_.TakeRequests();

@@ -35,7 +35,8 @@ class MarketDataTest : public LinkTest {
         std::snprintf(time, sizeof(time), "08%02d%02d", 59 - age / 60 % 60, 59 - age % 60);
       }
       const std::string close = std::to_string(18000 - age);
-      rows.push_back({{"일자", "20261216"},
+      // Minute rows older than nine hours fall on the day before.
+      rows.push_back({{"일자", minutes_ && age >= 540 ? "20261215" : "20261216"},
                       {"시간", time},
                       {"시가", "17999.5"},
                       {"종가", close},
@@ -68,14 +69,37 @@ TEST_F(MarketDataTest, FourHundredThenThreeHundredTwentyOneRowsNewestFirst) {
   EXPECT_NE(slot0().chart.trend_chart_state, TrendChartState::kNotLoaded);
 }
 
-TEST_F(MarketDataTest, EmptyPageOrPageWithoutKeyStillNotifies) {
+TEST_F(MarketDataTest, APageWithoutKeyCompletesTheHistoryWithWhatItHas) {
   control_.Answer(screen_, "0", Page(10), "");
   EXPECT_EQ(main_->Take(), (Events{{HistoryEvent(), 0}}));
-  Flush();
-  control_.Answer(screen_, "0", {}, "");
-  EXPECT_EQ(main_->Take(), (Events{{HistoryEvent(), 0}}));
-  // The engine completes the history with what it has.
   EXPECT_NE(slot0().chart.trend_chart_state, TrendChartState::kNotLoaded);
+  EXPECT_TRUE(Logged("과거차트 조회완료"));
+  Flush();
+  EXPECT_TRUE(control_.TakeRequests().empty()) << "no further page is asked for";
+}
+
+TEST_F(MarketDataTest, AnEmptyPageStillNotifiesAndCompletes) {
+  control_.Answer(screen_, "0", Page(10), "K1");
+  EXPECT_EQ(main_->Take(), (Events{{HistoryEvent(), 0}}));
+  Flush();
+  control_.Answer(screen_, "0", {}, "K2");
+  EXPECT_EQ(main_->Take(), (Events{{HistoryEvent(), 0}}));
+  EXPECT_NE(slot0().chart.trend_chart_state, TrendChartState::kNotLoaded);
+}
+
+// A page that repeats rows already held (the brokerage's pages overlap): they are not appended
+// twice, and each dropped row is logged.
+TEST_F(MarketDataTest, RowsAlreadyHeldAreNotAppendedTwice) {
+  control_.Answer(screen_, "0", Page(400), "K1");
+  Flush();
+  control_.Answer(screen_, "0", Page(400, 398), "K2");
+  EXPECT_EQ(slot0().chart.history_count, 721);
+  for (int i = 1; i < 721; ++i) {
+    ASSERT_NE(slot0().chart.trend.candles[i].close, slot0().chart.trend.candles[i - 1].close) << i;
+  }
+  EXPECT_DOUBLE_EQ(slot0().chart.trend.candles[400].close, 18000.0 - 400);
+  const std::string first_repeat = Page(1, 398)[0].at("시간");
+  EXPECT_TRUE(Logged("차트 중복 수신값은 무시합니다: 20261216 " + first_repeat));
 }
 
 TEST_F(MarketDataTest, RowsWithBadValuesAreDropped) {
@@ -100,7 +124,8 @@ TEST_F(MarketDataTest, LateOrRepeatedPageAnswersAreIgnored) {
   EXPECT_TRUE(main_->Take().empty());
   EXPECT_EQ(slot0().chart.history_count, count);
   EXPECT_DOUBLE_EQ(slot0().chart.trend.candles[0].close, newest.close);
-  EXPECT_TRUE(Logged("요청하지 않은 차트 응답을 무시합니다"));
+  EXPECT_TRUE(
+      Logged("요청하지 않은 응답을 무시합니다 [" + std::to_string(minutes_ ? 11 : 13) + "] 0"));
 }
 
 TEST_F(MarketDataTest, AtMostOnePageIsAwaitedPerChart) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "broker/status_codes.h"
+#include "engine/book/position_book.h"
 #include "link_fixture.h"
 
 namespace trevik {
@@ -66,7 +67,15 @@ TEST_F(LinkTest, RejectionMessageOnTheOrderScreen) {
       {"14", "주문번호 100700 처리되었습니다", false}, {"14", "정상처리 [00700]", false},
       {"8", "[00700] 주문이 거부되었습니다", false},
   };
+  ReadyItem();
   for (const Case& c : cases) {
+    // A rejected entry removes its set: each case sends a new one.
+    if (slot0().book.open_count == 0) {
+      OpenSet(kSideBuy, 1);
+    }
+    slot0().orders.pending_entry_set = 1;
+    link_->PostRequest(kRequestOrder, 0, 1);
+    Flush();
     std::size_t events_at_box = 99;
     display_.on_message = [&] { events_at_box = main_->events.size(); };
     control_.TrMessage(c.screen, c.message);
@@ -74,6 +83,7 @@ TEST_F(LinkTest, RejectionMessageOnTheOrderScreen) {
     EXPECT_EQ(display_.messages.back(), c.message);
     if (c.rejection) {
       EXPECT_EQ(events, (Events{{kEventOrderError, 0}})) << c.message;
+      EXPECT_EQ(main_->reports.back().set_number, 1) << c.message;
       EXPECT_EQ(events_at_box, 1u) << c.message;
     } else {
       EXPECT_TRUE(events.empty()) << c.screen << " " << c.message;
@@ -81,18 +91,57 @@ TEST_F(LinkTest, RejectionMessageOnTheOrderScreen) {
   }
 }
 
-TEST_F(LinkTest, RefusedCancelClearsTheCancelFlagAndLiquidationMode) {
+// With an entry and an exit both pending, the message refuses the order the link sent first
+// without a number, and the book rejects that one.
+TEST_F(LinkTest, ARejectionMessageRejectsTheOrderItConcerns) {
+  ReadyItem(1);
+  PositionSet& add_on = OpenSet(kSideBuy, 1);
+  slot0().orders.pending_entry_set = 2;
+  PrepareExit(slot0().book.open_sets[0], slot0(), 18000.0);
+  slot0().orders.pending_exit_set = 1;
+  link_->PostRequest(kRequestOrder, 0, -1);
+  link_->PostRequest(kRequestOrder, 0, 2);
+  Flush();
+  control_.TrMessage("14", "[00700] 주문이 거부되었습니다");
+  EXPECT_EQ(main_->reports.back().set_number, -1);
+  EXPECT_EQ(slot0().orders.pending_exit_set, 0);
+  EXPECT_EQ(slot0().orders.pending_entry_set, 2) << "the entry is still pending";
+  EXPECT_EQ(slot0().book.open_count, 2);
+  EXPECT_EQ(add_on.in_type, kSideBuy);
+}
+
+// A refused cancel undoes only that cancel: the entry-cancel check's mode ends, a liquidation
+// of every set stays under way. A message without a refusal code refuses nothing.
+TEST_F(LinkTest, ARefusedCancelOnlyClearsThatCancel) {
+  struct Case {
+    const char* message;
+    LiquidationMode mode;
+    bool refused;
+    LiquidationMode mode_after;
+  };
+  const Case cases[] = {
+      {"[00701] 취소할 수 없는 주문입니다", LiquidationMode::kEntryCancelPriceMoved, true,
+       LiquidationMode::kNone},
+      {"[00701] 취소할 수 없는 주문입니다", LiquidationMode::kAllSets, true,
+       LiquidationMode::kAllSets},
+      {"취소주문이 접수 중입니다", LiquidationMode::kAllSets, false, LiquidationMode::kAllSets},
+  };
   ReadyItem();
   PositionSet& set = OpenSet(kSideBuy, 1);
   set.in_id = 4001;
-  set.in_cancel = 1;
-  slot0().orders.liquidation_mode = LiquidationMode::kEntryCancelPriceMoved;
-  link_->PostRequest(kRequestCancel, 0, 1);
-  Flush();
-  control_.TrMessage("17", "취소할 수 없는 주문입니다");
-  EXPECT_EQ(set.in_cancel, 0);
-  EXPECT_EQ(slot0().orders.liquidation_mode, LiquidationMode::kNone);
-  EXPECT_EQ(display_.messages.back(), "취소할 수 없는 주문입니다");
+  slot0().orders.pending_entry_set = 1;
+  for (const Case& c : cases) {
+    set.in_cancel = 1;
+    slot0().orders.liquidation_mode = c.mode;
+    link_->PostRequest(kRequestCancel, 0, 1);
+    Flush();
+    main_->Take();
+    control_.TrMessage("17", c.message);
+    EXPECT_EQ(set.in_cancel, c.refused ? 0 : 1) << c.message;
+    EXPECT_EQ(slot0().orders.liquidation_mode, c.mode_after) << c.message;
+    EXPECT_EQ(display_.messages.back(), c.message);
+    EXPECT_EQ(main_->Take().size(), c.refused ? 1u : 0u) << c.message;
+  }
   // A failed cancel call is refused the same way.
   set.in_cancel = 1;
   slot0().orders.liquidation_mode = LiquidationMode::kEntryCancelNewBrick;
@@ -124,7 +173,11 @@ TEST_F(LinkTest, OrderRefusingCodesRejectAnOrderWithoutNotice) {
       EXPECT_TRUE(events.empty()) << code;
       // Settle the order with its acceptance before the next case.
       control_.Notice("0", "9203;979;9001;907;913;",
-                      {{9203, "5"}, {979, kLinkAccount}, {9001, "NQH27"}, {907, "2"}, {913, "11"}});
+                      {{9203, std::to_string(100 - code)},
+                       {979, kLinkAccount},
+                       {9001, "NQH27"},
+                       {907, "2"},
+                       {913, "11"}});
       main_->Take();
     }
   }

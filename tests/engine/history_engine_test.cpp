@@ -114,8 +114,11 @@ class HistoryEngineTest : public ::testing::Test {
     Send(kEventStartup);
     Send(kEventAccount);
     if (with_position) {
-      engine_->slot(0).position.side = kSideBuy;
-      engine_->slot(0).position.quantity = 1;
+      // The positions answer as the brokerage link records it.
+      engine_->slot(0).answers.position_listed = true;
+      engine_->slot(0).answers.position_side = kSideBuy;
+      engine_->slot(0).answers.position_quantity = 1;
+      engine_->slot(0).answers.position_tick_value = 5.0;
     }
     engine_->slot(0).position.orderable_quantity = 3;
     engine_->slot(0).instrument.tick_value = 5.0;  // as the positions answer delivers it

@@ -231,15 +231,28 @@ TEST_F(MinuteHistoryTest, AReadyChartRollsAfterTheTimerFoundItsCandleOverAndRefr
   EXPECT_TRUE(Tick(kHistoryEnd + 65, 15004.0).indicators_updated);
 }
 
-TEST_F(MinuteHistoryTest, AShortRefreshPageIsCompletedByTheNextPage) {
-  LoadHistory(kHistoryEnd + 130);
-  Tick(kHistoryEnd + 131, 15000.0);
-  const HistoryPageResult short_page = Page(market_.Rows(0, 250), kHistoryEnd + 132);
-  EXPECT_EQ(short_page.outcome, HistoryOutcome::kRequestNextPage);
-  const HistoryPageResult empty = Page({}, kHistoryEnd + 133);
-  EXPECT_EQ(empty.outcome, HistoryOutcome::kRefreshCompleted);
-  EXPECT_EQ(state_->trend_chart_state, TrendChartState::kReady);
-  ExpectArraysMirrorTheSeries();
+// A refresh is one page whatever its row count (fewer than 400 on a short history, 399 after a
+// dropped bad row): it never asks for more nor rebuilds the bricks.
+TEST_F(MinuteHistoryTest, ARefreshPageOfAnyLengthCompletesTheRefresh) {
+  for (const std::size_t rows : {std::size_t{250}, std::size_t{399}, std::size_t{0}}) {
+    SCOPED_TRACE(rows);
+    SetUp();
+    LoadHistory(kHistoryEnd + 130);
+    const std::int64_t bricks = state_->history_bricks.total;
+    Tick(kHistoryEnd + 131, 15000.0);
+    const HistoryPageResult page = Page(market_.Rows(0, rows), kHistoryEnd + 132);
+    EXPECT_EQ(page.outcome, HistoryOutcome::kRefreshCompleted);
+    EXPECT_EQ(state_->trend_chart_state, TrendChartState::kReady);
+    EXPECT_EQ(state_->history_bricks.total, bricks);
+    ExpectArraysMirrorTheSeries();
+  }
+}
+
+// While loading, a page without a continuation key is the last the brokerage has.
+TEST_F(MinuteHistoryTest, APageWithoutContinuationKeyCompletesTheHistory) {
+  state_->history_page_final = true;
+  const HistoryPageResult page = Page(market_.Rows(0, 300), kHistoryEnd + 5);
+  EXPECT_EQ(page.outcome, HistoryOutcome::kHistoryCompleted);
 }
 
 class TickHistoryTest : public ::testing::Test {

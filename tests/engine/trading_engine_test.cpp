@@ -146,8 +146,12 @@ class TradingEngineTest : public ::testing::Test {
     Send(kEventStartup);
     engine_->account_answer() = AccountAnswer{50'000'000.0, 0, 0, 100'000.0, 0, -20'000.0, 0, 0, 0};
     Send(kEventAccount);
-    engine_->slot(0).position.side = side;
-    engine_->slot(0).position.quantity = quantity;
+    // The positions answer as the brokerage link records it (-1: another item is held).
+    BrokerageAnswers& answers = engine_->slot(0).answers;
+    answers.other_item_held = quantity < 0;
+    answers.position_listed = quantity > 0 || side != kSideNone;
+    answers.position_side = side;
+    answers.position_quantity = quantity;
     engine_->slot(0).position.orderable_quantity = 3;
     Send(kEventPositions);
     Send(kEventUnfilled);
@@ -246,7 +250,7 @@ TEST_F(TradingEngineTest, StartupOpensTheDaysRunLogFileInCp949) {
   const std::string file = ReadWholeFile(home_ / "Log" / "20261216_12345678.log");
   std::string expected = std::string(78, '-') + "\r\n";
   for (const char* line :
-       {"계좌정보 로딩완료", "종목정보 셋팅완료", "미결제 잔고내역 조회완료",
+       {"초기화 시작", "계좌정보 로딩완료", "종목정보 셋팅완료", "미결제 잔고내역 조회완료",
         "미체결 주문내역 조회완료", "신규 주문가능 수량 조회완료", "주문 미체결내역 조회완료"}) {
     std::string cp949;
     ASSERT_TRUE(Utf8ToCp949(std::string("09:00:00 ") + line, cp949));

@@ -222,6 +222,46 @@ TEST_F(LinkWithSimTest, ALostConnectionKeepsThePositionForTheNextStart) {
   EXPECT_EQ(session_->sim().SignedPosition("NQZ20"), 1);
 }
 
+// The brokerage refuses the cancel of a working add-on while every set is being liquidated:
+// only that cancel is undone. The liquidation stays under way, no add-on re-entry is armed,
+// and once a cancel goes through every set is exited.
+TEST_F(LinkWithSimTest, ARefusedCancelDuringLiquidationKeepsTheLiquidationGoing) {
+  LogInAndLoad();
+  session_->Operate([](TradingEngine& engine) { engine.UserEntry(kSideBuy); });
+  RunSeconds(5);
+  ASSERT_EQ(session_->sim().SignedPosition("NQZ20"), 1);
+  ItemSlot& slot = session_->engine().slot(0);
+  // An add-on limit buy far below the market: it stays working.
+  session_->Operate([this, &slot](TradingEngine& engine) {
+    engine.settings().in_order_endure = 100000;  // the entry-cancel check leaves it alone
+    const std::int32_t n = engine.OpenPositionSet(0, kSideBuy, 1, 2, slot.quote.price - 20.0);
+    slot.orders.pending_entry_set = n;
+    session_->link().PostRequest(kRequestOrder, 0, n);
+  });
+  RunSeconds(5);
+  ASSERT_EQ(slot.book.open_count, 2)
+      << display_.log[display_.log.size() - 3] << " / " << display_.log[display_.log.size() - 2]
+      << " / " << display_.log.back();
+  ASSERT_GT(slot.book.open_sets[1].in_id, 0) << "the add-on was accepted";
+
+  session_->sim().faults().refuse_cancels = true;
+  session_->Operate([](TradingEngine& engine) { EXPECT_TRUE(engine.LiquidateAll()); });
+  RunSeconds(5);
+  EXPECT_EQ(slot.orders.liquidation_mode, LiquidationMode::kAllSets) << "the liquidation goes on";
+  EXPECT_EQ(slot.orders.re_entry_state, ReEntryState::kIdle);
+  EXPECT_EQ(slot.book.open_sets[1].in_cancel, 0) << "only the cancel is undone";
+  EXPECT_EQ(slot.orders.pending_entry_set, 2);
+  EXPECT_EQ(session_->sim().SignedPosition("NQZ20"), 1);
+
+  session_->sim().faults().refuse_cancels = false;
+  session_->Operate([](TradingEngine& engine) { EXPECT_TRUE(engine.LiquidateAll()); });
+  RunSeconds(10);
+  EXPECT_EQ(session_->sim().SignedPosition("NQZ20"), 0);
+  EXPECT_EQ(slot.book.open_count, 0);
+  EXPECT_EQ(slot.position.quantity, 0);
+  EXPECT_EQ(slot.orders.liquidation_mode, LiquidationMode::kNone);
+}
+
 // The event port hears the fill, the lost connection and, after a new log-in, the connection
 // made again (once each).
 TEST_F(LinkWithSimTest, TheEventPortHearsAFillAndALostAndRegainedConnection) {

@@ -71,9 +71,12 @@ class BookTest : public ::testing::Test {
     engine_->account_answer() = AccountAnswer{50'000'000.0, 0, 0, 0, 0, 0, 0, 0, 0};
     Send(kEventAccount);
     ItemSlot& s = slot();
-    s.position.side = side;
-    s.position.quantity = quantity;
-    s.position.average_price = 100.0;
+    // The positions answer as the brokerage link records it.
+    s.answers.position_listed = side != kSideNone || quantity != 0;
+    s.answers.position_side = side;
+    s.answers.position_quantity = quantity;
+    s.answers.position_average = 100.0;
+    s.answers.position_tick_value = 5.0;
     s.position.orderable_quantity = 10;
     s.instrument.tick_value = 5.0;
     Send(kEventPositions);
@@ -110,12 +113,12 @@ class BookTest : public ::testing::Test {
 
   // Order report, status 11 without a fill: an order was accepted.
   void Accept(std::int32_t order, std::int32_t side, std::int32_t quantity, double price = 0.0) {
-    OrderTracking& o = slot().orders;
-    std::snprintf(o.order_number, sizeof o.order_number, "%d", order);
-    o.order_side = side;
-    o.order_quantity = quantity;
-    o.order_price = price;
-    slot().book.order_accepted = true;
+    OrderReport report;
+    report.order_number = order;
+    report.side = side;
+    report.quantity = quantity;
+    report.price = price;
+    engine_->TakeOrderReport(0, report);
     Send(kEventOrderAccepted, 0);
   }
 
@@ -123,29 +126,36 @@ class BookTest : public ::testing::Test {
   void Fill(std::int32_t side, std::int32_t quantity, double price, std::int32_t position_after,
             double average_after) {
     ItemSlot& s = slot();
-    OrderTracking& o = s.orders;
-    o.fill_price = price;
-    o.fill_quantity = quantity;
-    o.fill_side = side;
+    OrderReport report;
+    report.side = side;
+    report.fill_price = price;
+    report.fill_quantity = quantity;
+    report.realized_sum = s.book.notice_realized_sum;
     if (side != s.position.side) {
       const double difference = s.position.side == kSideBuy ? price - s.position.average_price
                                                             : s.position.average_price - price;
-      s.book.notice_realized_sum += quantity * difference;
+      report.realized_sum += quantity * difference;
     }
-    s.book.notice_fee_sum += s.instrument.fee_per_contract;
-    s.position.quantity = position_after;
-    s.position.average_price = position_after > 0 ? average_after : 0.0;
+    report.fee_sum = s.book.notice_fee_sum + s.instrument.fee_per_contract;
+    report.position_quantity = position_after;
+    report.average_price = position_after > 0 ? average_after : 0.0;
+    report.balance_marker = position_after > 0 ? 1 : 0;
+    engine_->TakeOrderReport(0, report);
     Send(kEventOrderFilled, 0);
   }
 
   void CancelConfirmed(std::int32_t order, std::int32_t side) {
-    std::snprintf(slot().orders.order_number, sizeof slot().orders.order_number, "%d", order);
-    slot().orders.order_side = side;
+    OrderReport report;
+    report.order_number = order;
+    report.side = side;
+    engine_->TakeOrderReport(0, report);
     Send(kEventCancelConfirmed, 0);
   }
 
   void Rejected(std::int32_t side) {
-    slot().orders.order_side = side;
+    OrderReport report;
+    report.side = side;
+    engine_->TakeOrderReport(0, report);
     Send(kEventOrderRejected, 0);
   }
 

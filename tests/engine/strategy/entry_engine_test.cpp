@@ -556,8 +556,10 @@ TEST_F(EntryEngineTest, OnlyTheCancelCheckArmsTheAddOnReEntry) {
     }
     ASSERT_EQ(Slot().book.open_sets[1].in_cancel, 1);
     // The brokerage confirms the cancel of the add-on's order.
-    Slot().orders.order_side = kSideBuy;
-    std::strcpy(Slot().orders.order_number, "202");
+    OrderReport cancelled;
+    cancelled.order_number = 202;
+    cancelled.side = kSideBuy;
+    engine_->TakeOrderReport(0, cancelled);
     Send(kEventCancelConfirmed, 0);
     EXPECT_EQ(Slot().book.open_count, 1);
     EXPECT_EQ(Slot().orders.liquidation_mode, LiquidationMode::kNone);

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
                                                                 {},
                                                                 200,
                                                                 parts.events,
-                                                                parts.sim_faults},
+                                                                parts.sim_faults,
+                                                                {}},
                                      error);
   };
   wiring.panels = trevik::CreateMainPanels;

@@ -118,17 +118,23 @@ TEST(InstallationSettingsTest, TheWindowsBrokerageTakesTheFaultsOrRefusesThem) {
   QtClock clock(loop, [] {});
   WindowDisplay display(loop);
   std::string error;
-  std::unique_ptr<SimLiveLink> bad =
-      SimLiveLink::Open(SimLiveLink::Parts{loop, clock, display, home.path(), [] { return 0; }, 0,
-                                           nullptr, "reject, jump"},
-                        error);
+  std::unique_ptr<SimLiveLink> bad = SimLiveLink::Open(
+      SimLiveLink::Parts{
+          loop, clock, display, home.path(), [] { return 0; }, 0, nullptr, "reject, jump", {}},
+      error);
   EXPECT_EQ(bad, nullptr);
   EXPECT_NE(error.find("sim_faults: unknown kind 'jump'"), std::string::npos) << error;
 
-  std::unique_ptr<SimLiveLink> link =
-      SimLiveLink::Open(SimLiveLink::Parts{loop, clock, display, home.path(), [] { return 0; }, 0,
-                                           nullptr, "reject random:7:30"},
-                        error);
+  std::unique_ptr<SimLiveLink> link = SimLiveLink::Open(SimLiveLink::Parts{loop,
+                                                                           clock,
+                                                                           display,
+                                                                           home.path(),
+                                                                           [] { return 0; },
+                                                                           0,
+                                                                           nullptr,
+                                                                           "reject random:7:30",
+                                                                           {}},
+                                                        error);
   ASSERT_NE(link, nullptr) << error;
   SimBrokerage& sim = link->brokerage();
   sim.LogIn("demo", "", "", 1);

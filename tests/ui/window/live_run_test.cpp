@@ -45,10 +45,16 @@ class LiveRunTest : public ::testing::Test {
     store_ = std::make_unique<TradeStore>(database_);
     // The seconds are posted by the test below, never by the machine's clock.
     clock_.SetSecondInterval(24 * 3600 * 1000);
-    link_ = SimLiveLink::Open(
-        SimLiveLink::Parts{
-            loop_, clock_, display_, home_.path(), [this] { return elapsed_ms_; }, 0, {}},
-        error);
+    link_ = SimLiveLink::Open(SimLiveLink::Parts{loop_,
+                                                 clock_,
+                                                 display_,
+                                                 home_.path(),
+                                                 [this] { return elapsed_ms_; },
+                                                 0,
+                                                 nullptr,
+                                                 {},
+                                                 {}},
+                              error);
     ASSERT_NE(link_, nullptr) << error;
     engine_ = std::make_unique<TradingEngine>(
         EngineSetup{&display_, &link_->requests(), &clock_, store_.get(), home_.path(), {}});

@@ -72,6 +72,7 @@ class Tab1PanelTest : public PanelTest {
     set.out_cheprice = out_price;
     set.out_cheqty = quantity;
     set.out_profit = profit;
+    book.closed_profit_sum += profit;  // the book's running sum, as a real close keeps it
     ++book.closed_count;
   }
 
@@ -160,6 +161,7 @@ TEST_F(Tab1PanelTest, OpenAndClosedSetsWithTotals) {
 
   // A new position without closed sets empties the list.
   engine_->slot(0).book.closed_count = 0;
+  engine_->slot(0).book.closed_profit_sum = 0.0;
   panel_->RefreshSets();
   EXPECT_EQ(List(1221)->rowCount(), 0);
 }
@@ -181,6 +183,7 @@ TEST_F(Tab1PanelTest, TheHistoryIsListedAtStartAndAfterEachClosedSet) {
   // The position went flat (the book's closed sets are gone): the list is read again.
   LogTrade("20261216102000", "20261216103000", kSideSell, 1, 18010.0, 18000.0, 50.0, 4.98, 6);
   engine_->slot(0).book.closed_count = 0;
+  engine_->slot(0).book.closed_profit_sum = 0.0;
   panel_->RefreshSets();
   EXPECT_EQ(List(1222)->rowCount(), 4);
   EXPECT_EQ(host_.history_refreshes, 0);
@@ -292,6 +295,7 @@ TEST_F(Tab1PanelTest, TheSetTotalIsTheEnginesFigure) {
   engine_->slot(0).book.open_sets[1].out_profit = 30.0;  // one of its two contracts exited
   CloseSet(17950.0, 17960.0, 1, 50.0);
   engine_->slot(0).book.closed_sets[0].in_profit = 0.5;
+  engine_->slot(0).book.closed_profit_sum += 0.5;
   panel_->RefreshSets();
   EXPECT_EQ(Edit(1101)->text(), FixD(SetsTotal(engine_->slot(0).book), 2));
   EXPECT_EQ(Edit(1101)->text(), "53.00");  // 12.5 - 40 + 30 + 50 + 0.5

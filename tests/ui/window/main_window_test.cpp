@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QIcon>
 #include <QImage>
@@ -251,7 +252,17 @@ TEST_F(MainWindowTest, EveryWayOutShutsTheEngineDownExactlyOnce) {
     engine.Shutdown();
     EXPECT_EQ(requests.closed, 1);
     if (c.log_line != nullptr) {
-      EXPECT_EQ(Text(window.run_log_panel()->list()->item(0)->text().toStdString()), c.log_line);
+      // The operator's lines go through the engine's display, so they reach the run-log list
+      // of the window the display shows (and the day's file).
+      QCoreApplication::processEvents();
+      bool logged = false;
+      for (CTolvenDlg* shown : {&window, window_.get()}) {
+        const auto* list = shown->run_log_panel()->list();
+        for (int row = 0; row < list->count(); ++row) {
+          logged = logged || Text(list->item(row)->text().toStdString()) == c.log_line;
+        }
+      }
+      EXPECT_TRUE(logged) << c.log_line;
     }
   }
 }

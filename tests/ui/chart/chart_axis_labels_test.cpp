@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,8 +71,12 @@ std::unique_ptr<SnapshotSeries> MinuteSeries(int count) {
   for (int i = 0; i < count; ++i) {
     const int minutes = 23 * 60 + i;
     const int day = 1 + minutes / (24 * 60);
-    std::snprintf(series->candles[i].time_key, sizeof series->candles[i].time_key,
-                  "202012%02d%02d%02d00", day, minutes / 60 % 24, minutes % 60);
+    // Written through a buffer wide enough for any int, then copied: the key holds 14 digits.
+    char key[32];
+    std::snprintf(key, sizeof key, "202012%02d%02d%02d00", day % 100, minutes / 60 % 24,
+                  minutes % 60);
+    std::memcpy(series->candles[i].time_key, key, sizeof series->candles[i].time_key - 1);
+    series->candles[i].time_key[sizeof series->candles[i].time_key - 1] = '\0';
   }
   return series;
 }

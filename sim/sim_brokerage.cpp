@@ -773,9 +773,9 @@ void SimBrokerage::Reconnect() {
   QueueEvent(std::move(event));
 }
 
-void SimBrokerage::ScheduleFaults(std::vector<SimFaultSpec> specs) {
+void SimBrokerage::ScheduleFaults(std::vector<SimFaultSwitch> fault_switches) {
   const std::lock_guard lock(mutex_);
-  board_.Schedule(std::move(specs));
+  board_.Schedule(std::move(fault_switches));
   board_.Arrive(now_);
 }
 
@@ -789,9 +789,9 @@ std::uint64_t SimBrokerage::FaultsInjected(SimFaultKind kind) const {
   return board_.injected(kind);
 }
 
-std::vector<SimFaultSpec> SimBrokerage::FaultsStruck(std::size_t first) const {
+std::vector<SimFaultSwitch> SimBrokerage::FaultsStruck(std::size_t first) const {
   const std::lock_guard lock(mutex_);
-  const std::vector<SimFaultSpec>& strikes = board_.strikes();
+  const std::vector<SimFaultSwitch>& strikes = board_.strikes();
   if (first >= strikes.size()) {
     return {};
   }

@@ -91,12 +91,12 @@ class SimBrokerage final : public BrokerControl {
   // Faults.
   SimFaults& faults() { return faults_; }
   // Switches that come into force at their moments (those due now at once).
-  void ScheduleFaults(std::vector<SimFaultSpec> specs);
+  void ScheduleFaults(std::vector<SimFaultSwitch> fault_switches);
   // Faults that struck an order, a fill, an answer, a cancel or the connection.
   std::uint64_t FaultsInjected() const;
   std::uint64_t FaultsInjected(SimFaultKind kind) const;
   // The faults that struck from the `first`-th on (counted from 0), with their values.
-  std::vector<SimFaultSpec> FaultsStruck(std::size_t first) const;
+  std::vector<SimFaultSwitch> FaultsStruck(std::size_t first) const;
   void LoseConnection();  // status -1; nothing flows until the next LogIn
   void RaiseStatus(std::int32_t code);
   void SendServerMessage(std::string_view type_utf8, std::string_view message_utf8);

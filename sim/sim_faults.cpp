@@ -66,8 +66,8 @@ std::string_view SimFaultName(SimFaultKind kind) {
   return InfoOf(kind).name;
 }
 
-bool ParseSimFault(std::string_view text, SimFaultSpec& spec, std::string& error) {
-  spec = SimFaultSpec{};
+bool ParseSimFault(std::string_view text, SimFaultSwitch& fault_switch, std::string& error) {
+  fault_switch = SimFaultSwitch{};
   std::string_view rest = text;
   const std::size_t at = rest.find('@');
   if (at != std::string_view::npos) {
@@ -77,7 +77,7 @@ bool ParseSimFault(std::string_view text, SimFaultSpec& spec, std::string& error
       error = "the moment after '@' needs YYYYMMDDHHMMSS, got '" + std::string(moment) + "'";
       return false;
     }
-    spec.at = civil;
+    fault_switch.at = civil;
     rest = rest.substr(0, at);
   }
   const std::size_t equals = rest.find('=');
@@ -92,8 +92,8 @@ bool ParseSimFault(std::string_view text, SimFaultSpec& spec, std::string& error
     error = "unknown kind '" + std::string(name) + "'";
     return false;
   }
-  spec.kind = info->kind;
-  spec.value = info->default_value;
+  fault_switch.kind = info->kind;
+  fault_switch.value = info->default_value;
   if (equals == std::string_view::npos) {
     return true;
   }
@@ -102,7 +102,8 @@ bool ParseSimFault(std::string_view text, SimFaultSpec& spec, std::string& error
     error = std::string(name) + " takes no value, got '" + std::string(value) + "'";
     return false;
   }
-  if (!ReadWhole(value, spec.value) || spec.value < info->lowest || spec.value > info->highest) {
+  if (!ReadWhole(value, fault_switch.value) || fault_switch.value < info->lowest ||
+      fault_switch.value > info->highest) {
     error = std::string(name) + " needs a whole number from " + std::to_string(info->lowest) +
             " to " + std::to_string(info->highest) + ", got '" + std::string(value) + "'";
     return false;
@@ -128,9 +129,9 @@ bool ParseRandomSimFaults(std::string_view text, SimRandomFaults& random, std::s
   return true;
 }
 
-bool ParseSimFaultList(std::string_view text, std::vector<SimFaultSpec>& specs,
+bool ParseSimFaultList(std::string_view text, std::vector<SimFaultSwitch>& fault_switches,
                        SimRandomFaults& random, std::string& error) {
-  specs.clear();
+  fault_switches.clear();
   random = SimRandomFaults{};
   std::size_t start = 0;
   while (start < text.size()) {
@@ -147,45 +148,45 @@ bool ParseSimFaultList(std::string_view text, std::vector<SimFaultSpec>& specs,
       }
       continue;
     }
-    SimFaultSpec spec;
-    if (!ParseSimFault(item, spec, error)) {
+    SimFaultSwitch fault_switch;
+    if (!ParseSimFault(item, fault_switch, error)) {
       return false;
     }
-    specs.push_back(spec);
+    fault_switches.push_back(fault_switch);
   }
   return true;
 }
 
-std::vector<SimFaultSpec> DrawSimFaults(const SimRandomFaults& random, std::int64_t begin,
-                                        std::int64_t end) {
-  std::vector<SimFaultSpec> specs;
+std::vector<SimFaultSwitch> DrawSimFaults(const SimRandomFaults& random, std::int64_t begin,
+                                          std::int64_t end) {
+  std::vector<SimFaultSwitch> fault_switches;
   if (!random.present || random.count < 1 || end <= begin) {
-    return specs;
+    return fault_switches;
   }
   std::mt19937_64 generator(random.seed);
   const auto span = static_cast<std::uint64_t>(end - begin);
   for (std::int32_t i = 0; i < random.count; ++i) {
     const KindInfo& info = kKinds[static_cast<std::size_t>(Below(generator, kSimFaultKinds))];
-    SimFaultSpec spec;
-    spec.kind = info.kind;
-    spec.at = begin + Below(generator, span);
-    spec.lasting = false;
-    spec.value =
+    SimFaultSwitch fault_switch;
+    fault_switch.kind = info.kind;
+    fault_switch.at = begin + Below(generator, span);
+    fault_switch.lasting = false;
+    fault_switch.value =
         info.takes_value
             ? info.drawn_lowest + Below(generator, static_cast<std::uint64_t>(
                                                        info.drawn_highest - info.drawn_lowest + 1))
             : 0;
-    specs.push_back(spec);
+    fault_switches.push_back(fault_switch);
   }
-  std::stable_sort(specs.begin(), specs.end(),
-                   [](const SimFaultSpec& a, const SimFaultSpec& b) { return a.at < b.at; });
-  return specs;
+  std::stable_sort(fault_switches.begin(), fault_switches.end(),
+                   [](const SimFaultSwitch& a, const SimFaultSwitch& b) { return a.at < b.at; });
+  return fault_switches;
 }
 
-void SimFaultBoard::Schedule(std::vector<SimFaultSpec> specs) {
-  scheduled_.insert(scheduled_.end(), specs.begin(), specs.end());
+void SimFaultBoard::Schedule(std::vector<SimFaultSwitch> fault_switches) {
+  scheduled_.insert(scheduled_.end(), fault_switches.begin(), fault_switches.end());
   std::stable_sort(scheduled_.begin() + static_cast<std::ptrdiff_t>(next_), scheduled_.end(),
-                   [](const SimFaultSpec& a, const SimFaultSpec& b) { return a.at < b.at; });
+                   [](const SimFaultSwitch& a, const SimFaultSwitch& b) { return a.at < b.at; });
 }
 
 void SimFaultBoard::Arrive(std::int64_t now) {
@@ -195,12 +196,12 @@ void SimFaultBoard::Arrive(std::int64_t now) {
   }
 }
 
-void SimFaultBoard::Enable(const SimFaultSpec& spec) {
-  const auto index = static_cast<std::size_t>(spec.kind);
-  if (spec.lasting) {
-    lasting_[index] = Lasting{true, spec.value};
+void SimFaultBoard::Enable(const SimFaultSwitch& fault_switch) {
+  const auto index = static_cast<std::size_t>(fault_switch.kind);
+  if (fault_switch.lasting) {
+    lasting_[index] = Lasting{true, fault_switch.value};
   } else {
-    single_[index].push_back(spec.value);
+    single_[index].push_back(fault_switch.value);
   }
 }
 
@@ -215,14 +216,14 @@ bool SimFaultBoard::Take(SimFaultKind kind, std::int64_t& value) {
     return false;
   }
   ++injected_[index];
-  strikes_.push_back(SimFaultSpec{kind, value, -1, lasting_[index].on});
+  strikes_.push_back(SimFaultSwitch{kind, value, -1, lasting_[index].on});
   return true;
 }
 
-std::string SimFaultText(const SimFaultSpec& spec) {
-  std::string text(SimFaultName(spec.kind));
-  if (InfoOf(spec.kind).takes_value) {
-    text += "=" + std::to_string(spec.value);
+std::string SimFaultText(const SimFaultSwitch& fault_switch) {
+  std::string text(SimFaultName(fault_switch.kind));
+  if (InfoOf(fault_switch.kind).takes_value) {
+    text += "=" + std::to_string(fault_switch.value);
   }
   return text;
 }

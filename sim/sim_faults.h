@@ -37,7 +37,7 @@ std::string_view SimFaultName(SimFaultKind kind);
 // One switch. `at` < 0: from the start; else from that civil second on. A lasting switch
 // strikes every order, fill, answer or cancel it concerns from then on; a single one strikes
 // the next one only.
-struct SimFaultSpec {
+struct SimFaultSwitch {
   SimFaultKind kind = SimFaultKind::kReject;
   std::int64_t value = 0;  // seconds or contracts; 0 for the kinds without a value
   std::int64_t at = -1;
@@ -54,27 +54,27 @@ struct SimRandomFaults {
 // "KIND[=VALUE][@YYYYMMDDHHMMSS]". False with a one-line `error` for an unknown kind, a value
 // the kind does not take or outside its range, or a moment that is not a time; the caller
 // puts the option's or setting's name before it.
-bool ParseSimFault(std::string_view text, SimFaultSpec& spec, std::string& error);
+bool ParseSimFault(std::string_view text, SimFaultSwitch& fault_switch, std::string& error);
 // "random:SEED:COUNT" (COUNT 1 to 100000).
 bool ParseRandomSimFaults(std::string_view text, SimRandomFaults& random, std::string& error);
 // A list of either form separated by commas or blanks (the installation setting).
-bool ParseSimFaultList(std::string_view text, std::vector<SimFaultSpec>& specs,
+bool ParseSimFaultList(std::string_view text, std::vector<SimFaultSwitch>& fault_switches,
                        SimRandomFaults& random, std::string& error);
 
 // The campaign's faults: moments drawn evenly over [begin, end), kinds evenly over all kinds,
 // values within each kind's range; the same seed always gives the same list, in time order.
-std::vector<SimFaultSpec> DrawSimFaults(const SimRandomFaults& random, std::int64_t begin,
-                                        std::int64_t end);
+std::vector<SimFaultSwitch> DrawSimFaults(const SimRandomFaults& random, std::int64_t begin,
+                                          std::int64_t end);
 
 // Which faults are on, which single faults wait for their occasion, and how many struck.
 class SimFaultBoard {
  public:
   // Switches to come into force when the clock reaches their moment.
-  void Schedule(std::vector<SimFaultSpec> specs);
+  void Schedule(std::vector<SimFaultSwitch> fault_switches);
   // Brings in every scheduled switch whose moment is at or before `now`.
   void Arrive(std::int64_t now);
   // Puts a switch in force now.
-  void Enable(const SimFaultSpec& spec);
+  void Enable(const SimFaultSwitch& fault_switch);
   // True when the kind strikes the occasion at hand (counted as injected); `value` receives
   // its value.
   bool Take(SimFaultKind kind, std::int64_t& value);
@@ -84,7 +84,7 @@ class SimFaultBoard {
   }
 
   // Every strike in order: its kind and value.
-  const std::vector<SimFaultSpec>& strikes() const { return strikes_; }
+  const std::vector<SimFaultSwitch>& strikes() const { return strikes_; }
   std::uint64_t injected() const;
   std::uint64_t injected(SimFaultKind kind) const {
     return injected_[static_cast<std::size_t>(kind)];
@@ -97,15 +97,15 @@ class SimFaultBoard {
     bool on = false;
     std::int64_t value = 0;
   };
-  std::vector<SimFaultSpec> scheduled_;  // in time order
+  std::vector<SimFaultSwitch> scheduled_;  // in time order
   std::size_t next_ = 0;
   std::array<Lasting, kSimFaultKinds> lasting_{};
   std::array<std::deque<std::int64_t>, kSimFaultKinds> single_{};
   std::array<std::uint64_t, kSimFaultKinds> injected_{};
-  std::vector<SimFaultSpec> strikes_;
+  std::vector<SimFaultSwitch> strikes_;
 };
 
 // "KIND" or "KIND=VALUE" as the command line writes it.
-std::string SimFaultText(const SimFaultSpec& spec);
+std::string SimFaultText(const SimFaultSwitch& fault_switch);
 
 }  // namespace trevik

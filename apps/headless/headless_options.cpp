@@ -221,12 +221,12 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& op
       }
       options.alert_webhook = value;
     } else if (arg == "--fault") {
-      SimFaultSpec spec;
-      if (!ParseSimFault(value, spec, error)) {
+      SimFaultSwitch fault_switch;
+      if (!ParseSimFault(value, fault_switch, error)) {
         error = "--fault: " + error;
         return false;
       }
-      options.faults.push_back(spec);
+      options.faults.push_back(fault_switch);
     } else if (arg == "--faults") {
       if (!ParseRandomSimFaults(value, options.random_faults, error)) {
         error = "--faults " + error;

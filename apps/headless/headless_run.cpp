@@ -271,9 +271,9 @@ class AlertsEnd {
 
 // The faults of the run: the switches asked for and a campaign drawn over the run's span,
 // clear of its first minute (the start-up) and of its last ten (their notices settle).
-std::vector<SimFaultSpec> FaultsOfRun(const HeadlessOptions& options, const RunPlan& plan,
-                                      std::int64_t start) {
-  std::vector<SimFaultSpec> faults = options.faults;
+std::vector<SimFaultSwitch> FaultsOfRun(const HeadlessOptions& options, const RunPlan& plan,
+                                        std::int64_t start) {
+  std::vector<SimFaultSwitch> faults = options.faults;
   std::int64_t stop = start + kDefaultGeneratedSeconds;
   if (plan.until != 0) {
     stop = plan.until;
@@ -288,7 +288,7 @@ std::vector<SimFaultSpec> FaultsOfRun(const HeadlessOptions& options, const RunP
     begin = start;
     end = stop;
   }
-  const std::vector<SimFaultSpec> drawn = DrawSimFaults(options.random_faults, begin, end);
+  const std::vector<SimFaultSwitch> drawn = DrawSimFaults(options.random_faults, begin, end);
   faults.insert(faults.end(), drawn.begin(), drawn.end());
   return faults;
 }

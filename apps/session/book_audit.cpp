@@ -63,14 +63,14 @@ void BookAudit::TakeNewOrders() {
 }
 
 void BookAudit::LogNewFaults() {
-  const std::vector<SimFaultSpec> struck = session_->sim().FaultsStruck(faults_logged_);
+  const std::vector<SimFaultSwitch> struck = session_->sim().FaultsStruck(faults_logged_);
   faults_logged_ += struck.size();
   if (log_ == nullptr) {
     return;
   }
   const std::string clock = session_->sim().ClockText();
-  for (const SimFaultSpec& spec : struck) {
-    std::fprintf(log_, "--- 장애: %s %s\n", SimFaultText(spec).c_str(), clock.c_str());
+  for (const SimFaultSwitch& fault_switch : struck) {
+    std::fprintf(log_, "--- 장애: %s %s\n", SimFaultText(fault_switch).c_str(), clock.c_str());
   }
 }
 

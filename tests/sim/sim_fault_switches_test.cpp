@@ -47,20 +47,20 @@ TEST(SimFaultText, EveryKindIsReadWithItsValueAndMoment) {
   std::set<SimFaultKind> seen;
   for (const GoodSpec& c : cases) {
     SCOPED_TRACE(c.text);
-    SimFaultSpec spec;
+    SimFaultSwitch fault_switch;
     std::string error;
-    ASSERT_TRUE(ParseSimFault(c.text, spec, error)) << error;
-    EXPECT_EQ(spec.kind, c.kind);
-    EXPECT_EQ(spec.value, c.value);
-    EXPECT_TRUE(spec.lasting);
+    ASSERT_TRUE(ParseSimFault(c.text, fault_switch, error)) << error;
+    EXPECT_EQ(fault_switch.kind, c.kind);
+    EXPECT_EQ(fault_switch.value, c.value);
+    EXPECT_TRUE(fault_switch.lasting);
     std::int64_t at = -1;
     if (c.at[0] != '\0') {
       ASSERT_TRUE(CivilSecondsOf(c.at, at));
     }
-    EXPECT_EQ(spec.at, at);
-    const std::string name(SimFaultName(spec.kind));
+    EXPECT_EQ(fault_switch.at, at);
+    const std::string name(SimFaultName(fault_switch.kind));
     EXPECT_EQ(std::string(c.text).substr(0, name.size()), name);
-    seen.insert(spec.kind);
+    seen.insert(fault_switch.kind);
   }
   EXPECT_EQ(seen.size(), kSimFaultKinds);
 }
@@ -90,9 +90,9 @@ TEST(SimFaultText, UnknownKindsAndBadValuesAreRefusedWithOneLine) {
   };
   for (const RefusedText& c : cases) {
     SCOPED_TRACE(c.text);
-    SimFaultSpec spec;
+    SimFaultSwitch fault_switch;
     std::string error;
-    EXPECT_FALSE(ParseSimFault(c.text, spec, error));
+    EXPECT_FALSE(ParseSimFault(c.text, fault_switch, error));
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
@@ -116,29 +116,30 @@ TEST(SimFaultText, ACampaignIsReadAndAListTakesBothForms) {
   EXPECT_EQ(random.seed, 7U);
   EXPECT_EQ(random.count, 300);
 
-  std::vector<SimFaultSpec> specs;
+  std::vector<SimFaultSwitch> fault_switches;
   ASSERT_TRUE(ParseSimFaultList(" reject, late-answer=25@20201201090000  random:3:40,,no-notice ",
-                                specs, random, error))
+                                fault_switches, random, error))
       << error;
-  ASSERT_EQ(specs.size(), 3U);
-  EXPECT_EQ(specs[0].kind, SimFaultKind::kReject);
-  EXPECT_EQ(specs[1].kind, SimFaultKind::kLateAnswer);
-  EXPECT_EQ(specs[1].value, 25);
-  EXPECT_EQ(specs[2].kind, SimFaultKind::kNoNotice);
+  ASSERT_EQ(fault_switches.size(), 3U);
+  EXPECT_EQ(fault_switches[0].kind, SimFaultKind::kReject);
+  EXPECT_EQ(fault_switches[1].kind, SimFaultKind::kLateAnswer);
+  EXPECT_EQ(fault_switches[1].value, 25);
+  EXPECT_EQ(fault_switches[2].kind, SimFaultKind::kNoNotice);
   EXPECT_EQ(random.seed, 3U);
   EXPECT_EQ(random.count, 40);
-  ASSERT_TRUE(ParseSimFaultList("", specs, random, error));
-  EXPECT_TRUE(specs.empty());
+  ASSERT_TRUE(ParseSimFaultList("", fault_switches, random, error));
+  EXPECT_TRUE(fault_switches.empty());
   EXPECT_FALSE(random.present);
-  EXPECT_FALSE(ParseSimFaultList("reject, jump", specs, random, error));
+  EXPECT_FALSE(ParseSimFaultList("reject, jump", fault_switches, random, error));
   EXPECT_NE(error.find("unknown kind 'jump'"), std::string::npos);
 }
 
 TEST(SimFaultText, ACampaignIsTheSameForTheSameSeedAndSpreadOverTheSpan) {
   const SimRandomFaults random{true, 7, 300};
-  const std::vector<SimFaultSpec> first = DrawSimFaults(random, 1000, 44200);
-  const std::vector<SimFaultSpec> again = DrawSimFaults(random, 1000, 44200);
-  const std::vector<SimFaultSpec> other = DrawSimFaults(SimRandomFaults{true, 8, 300}, 1000, 44200);
+  const std::vector<SimFaultSwitch> first = DrawSimFaults(random, 1000, 44200);
+  const std::vector<SimFaultSwitch> again = DrawSimFaults(random, 1000, 44200);
+  const std::vector<SimFaultSwitch> other =
+      DrawSimFaults(SimRandomFaults{true, 8, 300}, 1000, 44200);
   ASSERT_EQ(first.size(), 300U);
   std::set<SimFaultKind> kinds;
   bool differs = false;
@@ -158,8 +159,8 @@ TEST(SimFaultText, ACampaignIsTheSameForTheSameSeedAndSpreadOverTheSpan) {
   EXPECT_TRUE(differs);
   EXPECT_EQ(kinds.size(), kSimFaultKinds);
   // Both halves of the span get faults.
-  const auto early =
-      std::count_if(first.begin(), first.end(), [](const SimFaultSpec& s) { return s.at < 22600; });
+  const auto early = std::count_if(first.begin(), first.end(),
+                                   [](const SimFaultSwitch& s) { return s.at < 22600; });
   EXPECT_GT(early, 100);
   EXPECT_LT(early, 200);
   EXPECT_TRUE(DrawSimFaults(SimRandomFaults{}, 0, 100).empty());
@@ -167,9 +168,9 @@ TEST(SimFaultText, ACampaignIsTheSameForTheSameSeedAndSpreadOverTheSpan) {
 
 TEST(SimFaultBoardTest, ALastingSwitchStrikesEveryTimeAndASingleOneOnce) {
   SimFaultBoard board;
-  board.Schedule({SimFaultSpec{SimFaultKind::kReject, 0, 100, true},
-                  SimFaultSpec{SimFaultKind::kLateAnswer, 17, 50, false},
-                  SimFaultSpec{SimFaultKind::kLateAnswer, 23, 60, false}});
+  board.Schedule({SimFaultSwitch{SimFaultKind::kReject, 0, 100, true},
+                  SimFaultSwitch{SimFaultKind::kLateAnswer, 17, 50, false},
+                  SimFaultSwitch{SimFaultKind::kLateAnswer, 23, 60, false}});
   board.Arrive(49);
   EXPECT_FALSE(board.Take(SimFaultKind::kLateAnswer));
   EXPECT_FALSE(board.Take(SimFaultKind::kReject));
@@ -218,11 +219,11 @@ class SimFaultKinds : public SimTest {
 
   // Switches the fault on as the program's option does, from now on.
   void SwitchOn(const char* text, bool lasting = true) {
-    SimFaultSpec spec;
+    SimFaultSwitch fault_switch;
     std::string error;
-    ASSERT_TRUE(ParseSimFault(text, spec, error)) << error;
-    spec.lasting = lasting;
-    sim_->ScheduleFaults({spec});
+    ASSERT_TRUE(ParseSimFault(text, fault_switch, error)) << error;
+    fault_switch.lasting = lasting;
+    sim_->ScheduleFaults({fault_switch});
   }
 
   // Moves the market on by `seconds` and delivers what is due.

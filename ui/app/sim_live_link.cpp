@@ -52,7 +52,7 @@ void EngineCommandForwarder::RecomputeTradingWindow() {
 }
 
 std::unique_ptr<SimLiveLink> SimLiveLink::Open(const Parts& parts, std::string& error) {
-  std::vector<SimFaultSpec> faults;
+  std::vector<SimFaultSwitch> faults;
   SimRandomFaults campaign;
   if (!ParseSimFaultList(parts.sim_faults, faults, campaign, error)) {
     error = "sim_faults: " + error;
@@ -66,7 +66,7 @@ std::unique_ptr<SimLiveLink> SimLiveLink::Open(const Parts& parts, std::string& 
     return nullptr;
   }
   const std::int64_t now = sim->Now();
-  const std::vector<SimFaultSpec> drawn =
+  const std::vector<SimFaultSwitch> drawn =
       DrawSimFaults(campaign, now + kCampaignDelaySeconds, now + kCampaignSeconds);
   faults.insert(faults.end(), drawn.begin(), drawn.end());
   sim->ScheduleFaults(std::move(faults));

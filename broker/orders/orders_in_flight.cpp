@@ -137,6 +137,7 @@ void OrderDesk::OrderReported(int slot, const OrderNoticeFields& notice) {
       }
       order->since = context_.clock.EpochSeconds();
       order->settling = false;
+      order->unnoticed = false;
       if (notice.fill_quantity > 0) {
         // Fills add up until the balance report confirms them.
         BrokerageBaseline& baseline = baselines_[slot];
@@ -361,7 +362,8 @@ void OrderDesk::CheckWaits(std::int64_t now) {
     std::vector<OrderInFlight>& orders = orders_[slot];
     for (std::size_t i = 0; i < orders.size();) {
       OrderInFlight& order = orders[i];
-      const bool watched = order.is_cancel || order.order_number == 0 || order.recheck;
+      const bool watched =
+          order.is_cancel || order.order_number == 0 || order.recheck || order.unnoticed;
       if (!watched || now - order.since < wait_seconds_) {
         ++i;
         continue;
@@ -373,9 +375,12 @@ void OrderDesk::CheckWaits(std::int64_t now) {
             slot, "주문 상태를 확인할 수 없어 매매를 중지합니다: " + SetName(given_up.set_number));
         continue;
       }
-      // Never sent again blindly: the brokerage's records tell what became of it.
-      context_.Log(std::string(order.is_cancel ? "취소확인이 없어" : "주문통보가 없어") +
-                   " 미체결과 잔고를 조회합니다: " + SetName(order.set_number));
+      // Never sent again blindly: the brokerage's records tell what became of it. An order
+      // known from the records alone is read again quietly (said once, when it was found).
+      if (!order.unnoticed) {
+        context_.Log(std::string(order.is_cancel ? "취소확인이 없어" : "주문통보가 없어") +
+                     " 미체결과 잔고를 조회합니다: " + SetName(order.set_number));
+      }
       order.settling = true;
       order.unfilled_answered = false;
       order.positions_answered = false;
@@ -449,6 +454,7 @@ void OrderDesk::Settle(int slot, OrderInFlight& settling) {
       context_.Log("주문통보 없는 주문을 미체결 내역으로 확인했습니다: " +
                    SetName(settling.set_number));
       settling.order_number = LeadingInteger(working->order_number);
+      settling.unnoticed = true;
       OrderReport report;
       report.quantity = settling.quantity;
       Report(slot, kEventOrderAccepted, settling, report);

@@ -29,6 +29,10 @@ struct OrderInFlight {
   // An accepted order waits for its fills without a limit; it is read from the brokerage's
   // records only when asked for (its cancel was refused).
   bool recheck = false;
+  // Known from the brokerage's records only (no notice ever named it): no notice can be
+  // expected of its fills either, so it is read from the records at every wait until it ends
+  // or a notice names it.
+  bool unnoticed = false;
 };
 
 // A fill reported and not yet confirmed by a balance report.

@@ -12,6 +12,7 @@
 #include "headless/program_runner.h"
 #include "headless/tick_texts.h"
 #include "persistence/trade_database.h"
+#include "sim/civil_time.h"
 #include "sim/sim_options.h"
 
 namespace trevik {
@@ -122,6 +123,66 @@ TEST_F(FaultProgramTest, EachKindSwitchedOnStrikesTheRunOfTheProgram) {
     Figure(json, "book_checks");
     Figure(json, "book_mismatches");
     Figure(json, "duplicate_orders");
+  }
+}
+
+// An hour at 12,000.00 until 09:21, then 12,000.00 less `drop` ticks of a quarter point: a buy
+// limit placed at 09:20 below the market rests, then fills on the drop.
+std::string DroppingTickText(int drop) {
+  std::string text = "time,price,volume\n";
+  std::int64_t start = 0;
+  CivilSecondsOf("20201201090000", start);
+  for (std::int64_t s = 0; s < 3600; ++s) {
+    const std::int64_t cents = 1200000 - (s < 1260 ? 0 : drop * 25);
+    char line[64];
+    std::snprintf(line, sizeof line, ",%lld.%02lld,1\n", static_cast<long long>(cents / 100),
+                  static_cast<long long>(cents % 100));
+    text += CivilText(start + s) + line;
+  }
+  return text;
+}
+
+struct BookCase {
+  const char* name;
+  const char* fault;
+  const char* actions;
+  int drop;  // ticks the market falls at 09:21
+};
+
+// Faults the campaign met, each alone on a short hour: the book equals the brokerage at every
+// check and at the end, and the closed set is stored as the brokerage closed it.
+TEST_F(FaultProgramTest, SingleFaultsKeepTheBookEqualToTheBrokerage) {
+  const BookCase cases[] = {
+      // The entry gets no notice at all: the brokerage's records show it resting, then it
+      // fills without a word (the market falls one tick through its limit, 8 ticks below).
+      {"silent-resting-entry", "no-notice@20201201091950",
+       "20201201092000,buy\n20201201094000,liquidate\n", 9},
+  };
+  for (const BookCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto ticks = Write(std::string(c.name) + ".csv", DroppingTickText(c.drop));
+    const auto actions = Write(std::string(c.name) + ".txt", c.actions);
+    const std::filesystem::path home = root_ / ("home_" + std::string(c.name));
+    const std::filesystem::path summary = root_ / (std::string(c.name) + ".json");
+    std::string fault_options;
+    for (std::string_view rest = c.fault; !rest.empty();) {
+      const std::size_t blank = rest.find(' ');
+      fault_options += " --fault " + std::string(rest.substr(0, blank));
+      rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+    }
+    const ProgramRun run =
+        RunAt(home, "--ticks '" + ticks.string() + "' --actions '" + actions.string() + "'" +
+                        fault_options + " --summary-json '" + summary.string() + "'");
+    ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
+    const std::string json = ReadWholeFile(summary);
+    EXPECT_GE(Figure(json, "faults_injected"), 1) << run.output;
+    EXPECT_GE(Figure(json, "book_checks"), 1) << run.output;
+    EXPECT_EQ(Figure(json, "book_mismatches"), 0) << run.output;
+    EXPECT_EQ(Figure(json, "duplicate_orders"), 0) << run.output;
+    EXPECT_EQ(Figure(json, "engine_position"), Figure(json, "broker_position")) << run.output;
+    EXPECT_EQ(Figure(json, "closed_contracts"), Figure(json, "broker_closed_contracts"))
+        << run.output;
+    EXPECT_EQ(static_cast<double>(StoredTrades(home).size()), Figure(json, "closed_sets"));
   }
 }
 

@@ -43,6 +43,9 @@ OrderInFlight* OrderDesk::FindOrder(int slot, std::int32_t number, std::int32_t 
   if (OrderInFlight* known = FindByNumber(slot, number, false)) {
     return known;
   }
+  if (finished_[slot].count(number) != 0) {
+    return nullptr;
+  }
   // The first notice of an order: the oldest order of that side still without a number.
   for (OrderInFlight& order : orders_[slot]) {
     if (!order.is_cancel && order.order_number == 0 && order.side == side) {
@@ -57,6 +60,9 @@ void OrderDesk::Remove(int slot, const OrderInFlight* order) {
   std::vector<OrderInFlight>& orders = orders_[slot];
   for (auto it = orders.begin(); it != orders.end(); ++it) {
     if (&*it == order) {
+      if (!it->is_cancel && it->order_number > 0) {
+        finished_[slot].insert(it->order_number);
+      }
       orders.erase(it);
       return;
     }

@@ -144,6 +144,9 @@ class OrderDesk {
   std::vector<OrderInFlight> orders_[kItemSlotCount];
   BrokerageBaseline baselines_[kItemSlotCount];
   std::set<std::int32_t> unknown_logged_;
+  // Numbers of orders the link finished with: a late or repeated notice naming one is never
+  // taken for another order still waiting for its number.
+  std::set<std::int32_t> finished_[kItemSlotCount];
 };
 
 }  // namespace trevik

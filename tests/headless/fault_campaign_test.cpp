@@ -146,7 +146,8 @@ struct BookCase {
   const char* name;
   const char* fault;
   const char* actions;
-  int drop;  // ticks the market falls at 09:21
+  int drop;              // ticks the market falls at 09:21
+  const char* settings;  // more options
 };
 
 // Faults the campaign met, each alone on a short hour: the book equals the brokerage at every
@@ -156,7 +157,12 @@ TEST_F(FaultProgramTest, SingleFaultsKeepTheBookEqualToTheBrokerage) {
       // The entry gets no notice at all: the brokerage's records show it resting, then it
       // fills without a word (the market falls one tick through its limit, 8 ticks below).
       {"silent-resting-entry", "no-notice@20201201091950",
-       "20201201092000,buy\n20201201094000,liquidate\n", 9},
+       "20201201092000,buy\n20201201094000,liquidate\n", 9, ""},
+      // Two sets liquidated one after the other, each fill reported twice: the repeat of the
+      // first exit's fill names a finished order and must not be taken for the second exit.
+      {"repeated-fill-of-a-finished-order", "repeat-fills@20201201093950",
+       "20201201092000,buy\n20201201092100,buy\n20201201094000,liquidate-all\n", 9,
+       " --set in_order_type=0 --set in_order_type2=0"},
   };
   for (const BookCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,7 +178,7 @@ TEST_F(FaultProgramTest, SingleFaultsKeepTheBookEqualToTheBrokerage) {
     }
     const ProgramRun run =
         RunAt(home, "--ticks '" + ticks.string() + "' --actions '" + actions.string() + "'" +
-                        fault_options + " --summary-json '" + summary.string() + "'");
+                        c.settings + fault_options + " --summary-json '" + summary.string() + "'");
     ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
     const std::string json = ReadWholeFile(summary);
     EXPECT_GE(Figure(json, "faults_injected"), 1) << run.output;

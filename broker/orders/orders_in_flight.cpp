@@ -19,6 +19,9 @@ std::int32_t Signed(std::int32_t side, std::int32_t quantity) {
   return side == kSideSell ? -quantity : quantity;
 }
 
+// How long the notices of an order found ended in the brokerage's records may still come.
+constexpr std::int64_t kLateNoticeSeconds = 120;
+
 std::int32_t SideOf(std::int32_t held) {
   return held > 0 ? kSideBuy : (held < 0 ? kSideSell : kSideNone);
 }
@@ -43,7 +46,8 @@ OrderInFlight* OrderDesk::FindOrder(int slot, std::int32_t number, std::int32_t 
   if (OrderInFlight* known = FindByNumber(slot, number, false)) {
     return known;
   }
-  if (finished_[slot].count(number) != 0) {
+  if (finished_[slot].count(number) != 0 || side < kSideNone || side > kSideBuy ||
+      context_.clock.EpochSeconds() < unmatched_until_[slot][side]) {
     return nullptr;
   }
   // The first notice of an order: the oldest order of that side still without a number.
@@ -415,11 +419,11 @@ void OrderDesk::AnswerArrived(std::int32_t type, int answered_slot) {
         ++i;
         continue;
       }
+      // Settling removes the order, or its cancel too, or leaves it working (no longer
+      // settling): after a removal the table is walked again from its start.
       const std::size_t count = orders_[slot].size();
       Settle(slot, order);
-      if (orders_[slot].size() == count) {
-        ++i;
-      }
+      i = orders_[slot].size() == count ? i + 1 : 0;
     }
   }
 }
@@ -431,6 +435,11 @@ void OrderDesk::Settle(int slot, OrderInFlight& settling) {
   OrderInFlight* subject =
       settling.is_cancel ? FindByNumber(slot, settling.order_number, false) : &settling;
   const std::int32_t number = subject != nullptr ? subject->order_number : settling.order_number;
+  if (settling.is_cancel && subject == nullptr && finished_[slot].count(number) != 0) {
+    // The order it cancels has already ended and been reported: nothing is left to tell.
+    Remove(slot, &settling);
+    return;
+  }
   const std::int32_t side = settling.side;
   const WorkingOrder* working = nullptr;
   for (const WorkingOrder& row : state.working_orders) {
@@ -478,6 +487,12 @@ void OrderDesk::Settle(int slot, OrderInFlight& settling) {
   if (subject != nullptr && subject != &settling) {
     Remove(slot, FindByNumber(slot, number, false));
   }
+  // A cancel still waiting for the order that ended goes with it.
+  Remove(slot, FindByNumber(slot, number, true));
+  if (!cancel.is_cancel && order.order_number == 0 && order.side >= kSideNone &&
+      order.side <= kSideBuy) {
+    unmatched_until_[slot][order.side] = now + kLateNoticeSeconds;
+  }
   if (unseen > 0) {
     context_.Log("주문통보 없는 주문을 잔고로 확인했습니다: " + SetName(order.set_number));
     baseline.held = held_now;
@@ -485,8 +500,11 @@ void OrderDesk::Settle(int slot, OrderInFlight& settling) {
     baseline.unexplained = 0;
     OrderReport report;
     report.fill_quantity = unseen;
-    report.fill_price =
-        row.average_price > 0.0 ? row.average_price : context_.slot(slot).quote.price;
+    // The records give no fill price: an order that opened the position filled at its average,
+    // any other at about the last price.
+    report.fill_price = order.held_before == 0 && row.average_price > 0.0
+                            ? row.average_price
+                            : context_.slot(slot).quote.price;
     report.position_side = row.present ? row.side : kSideNone;
     report.position_quantity = std::abs(held_now);
     report.average_price = row.average_price;

@@ -147,6 +147,11 @@ class OrderDesk {
   // Numbers of orders the link finished with: a late or repeated notice naming one is never
   // taken for another order still waiting for its number.
   std::set<std::int32_t> finished_[kItemSlotCount];
+  // Until this moment (per slot and side) a number the link does not know is not taken for an
+  // order waiting for its number: an order of that side ended, found in the brokerage's
+  // records, before any notice told its number, so its late notices may still come. Orders
+  // sent meanwhile learn their numbers from the records.
+  std::int64_t unmatched_until_[kItemSlotCount][3] = {};
 };
 
 }  // namespace trevik

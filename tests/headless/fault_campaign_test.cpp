@@ -163,6 +163,11 @@ TEST_F(FaultProgramTest, SingleFaultsKeepTheBookEqualToTheBrokerage) {
       {"repeated-fill-of-a-finished-order", "repeat-fills@20201201093950",
        "20201201092000,buy\n20201201092100,buy\n20201201094000,liquidate-all\n", 9,
        " --set in_order_type=0 --set in_order_type2=0"},
+      // The first exit's notices come after the link found it filled in the records and the
+      // second exit went out: they must not be taken for the second exit's.
+      {"late-notices-of-an-order-found-in-the-records", "delay-notices=25@20201201093950",
+       "20201201092000,buy\n20201201092100,buy\n20201201094000,liquidate-all\n", 9,
+       " --set in_order_type=0 --set in_order_type2=0"},
   };
   for (const BookCase& c : cases) {
     SCOPED_TRACE(c.name);

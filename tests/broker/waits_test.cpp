@@ -138,6 +138,10 @@ TEST_F(LinkTest, WorkingOrderOfARestoredSetIsReattached) {
   ASSERT_EQ(slot0().book.open_count, 1);
   EXPECT_EQ(slot0().book.open_sets[0].in_pending, kSideBuy);
   EXPECT_EQ(slot0().orders.pending_entry_set, 1);
+  // The quantity still to fill is the brokerage's: a fill of it ends the order.
+  ASSERT_EQ(link_->orders().orders(0).size(), 1u);
+  EXPECT_EQ(link_->orders().orders(0)[0].order_number, 4242);
+  EXPECT_EQ(link_->orders().orders(0)[0].quantity, 1);
 }
 
 TEST_F(LinkTest, UnknownWorkingOrderStopsTheStartup) {

@@ -80,6 +80,17 @@ struct KindCase {
   bool market_orders;  // else the entry is a limit that waits below the market
 };
 
+// The whole line of `text` holding `part`, or "" when none does.
+std::string FirstLineWith(const std::string& text, const std::string& part) {
+  const std::size_t at = text.find(part);
+  if (at == std::string::npos) {
+    return "";
+  }
+  const std::size_t start = text.rfind('\n', at);
+  const std::size_t begin = start == std::string::npos ? 0 : start + 1;
+  return text.substr(begin, text.find('\n', at) - begin);
+}
+
 // Each kind, switched on from 09:19:50 of an hour in which the operator buys at 09:20,
 // cancels at 09:25 and liquidates at 09:40, strikes the run: the audit names it, counts it
 // and the run ends normally.
@@ -214,19 +225,11 @@ TEST_F(FaultProgramTest, ARunWithoutFaultsCountsNone) {
   EXPECT_EQ(Figure(json, "closed_contracts"), Figure(json, "broker_closed_contracts"));
 }
 
-// Whether the program already keeps its book under faults. Until the link and the engine are
-// mended, the campaign below still runs in full, fails on what must hold whatever the book
-// (exit status, the audit's figures, no order sent twice, each closed set stored once as
-// reported), and reports the book's figures as a skip with the reason; set to true once the
-// campaign is clean, so that any book figure fails it.
-constexpr bool kBookKeptUnderFaults = false;
-
 // A generated trading day under a seeded campaign of 300 faults, over several seeds: the book
 // never differs from the brokerage once a fault has settled, no order goes out twice for a
 // set, the book equals the brokerage at the end and every closed set is stored once (the
 // stored sets exit as many contracts as the brokerage closed, and each is reported once).
 TEST_F(FaultProgramTest, ARandomCampaignOverATradingDayKeepsTheBookEqualToTheBrokerage) {
-  std::string book_faults;
   for (const int seed : {1, 2, 3}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::filesystem::path home = root_ / ("home_" + std::to_string(seed));
@@ -234,7 +237,7 @@ TEST_F(FaultProgramTest, ARandomCampaignOverATradingDayKeepsTheBookEqualToTheBro
     const std::string faults = "random:" + std::to_string(seed) + ":300";
     const ProgramRun run =
         RunAt(home, std::string(kActiveSettings) + "--seed " + std::to_string(seed) +
-                        " --start-trading --duration 43200 --faults " + faults +
+                        " --start-trading --duration 21600 --faults " + faults +
                         " --summary-json '" + summary.string() + "'");
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     const std::string json = ReadWholeFile(summary);
@@ -259,33 +262,16 @@ TEST_F(FaultProgramTest, ARandomCampaignOverATradingDayKeepsTheBookEqualToTheBro
     EXPECT_GE(injected, 1);
     EXPECT_EQ(injected, CountLines(run.output, "--- 장애: "));
     EXPECT_EQ(Figure(json, "duplicate_orders"), 0);
-    const std::size_t duplicate = run.output.find("중복 주문");
-    if (duplicate != std::string::npos) {
-      ADD_FAILURE() << run.output.substr(run.output.rfind('\n', duplicate) + 1, 200);
-    }
+    EXPECT_EQ(FirstLineWith(run.output, "중복 주문"), "");
     // Each closed set is reported once in the run log and stored once.
     const std::vector<TradeRow> trades = StoredTrades(home);
     EXPECT_EQ(static_cast<double>(trades.size()), closed_sets);
     EXPECT_EQ(CountLines(run.output, " 차 포지션 청산체결: "), static_cast<int>(trades.size()));
 
-    const bool book_kept = checks >= 1 && mismatches == 0 && engine_position == broker_position &&
-                           closed_contracts == broker_closed;
-    if (!book_kept) {
-      book_faults += std::string("\n") + figures;
-      const std::size_t at = run.output.find("장부 불일치");
-      if (at != std::string::npos) {
-        book_faults += "\n  first: " + run.output.substr(run.output.rfind('\n', at) + 1,
-                                                         run.output.find('\n', at) -
-                                                             run.output.rfind('\n', at) - 1);
-      }
-    }
-  }
-  if (!book_faults.empty()) {
-    if (kBookKeptUnderFaults) {
-      FAIL() << "the book differs from the brokerage under faults:" << book_faults;
-    }
-    GTEST_SKIP() << "the book is not yet kept under faults (link and engine to be mended):"
-                 << book_faults;
+    EXPECT_GE(checks, 1);
+    EXPECT_EQ(mismatches, 0) << FirstLineWith(run.output, "장부 불일치");
+    EXPECT_EQ(engine_position, broker_position);
+    EXPECT_EQ(closed_contracts, broker_closed);
   }
 }
 

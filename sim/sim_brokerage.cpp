@@ -9,10 +9,10 @@
 #include <map>
 #include <system_error>
 
+#include "base/atomic_file.h"
 #include "base/leading_number.h"
 #include "base/text_encoding.h"
 #include "base/whole_file.h"
-#include "sim/atomic_file.h"
 #include "sim/civil_time.h"
 #include "sim/item_master_writer.h"
 #include "sim/sim_state_file.h"
@@ -1567,7 +1567,9 @@ bool SimBrokerage::SaveState(bool sync) {
       record.consumed.emplace_back(item.code, item.consumed);
     }
   }
-  const bool ok = WriteFileAtomically(StateFile(), FormatSimState(record), sync);
+  std::string error_text;
+  const bool ok = WriteFileAtomically(StateFile(), FormatSimState(record),
+                                      {.flush = sync, .make_folder = true}, error_text);
   if (ok) {
     last_saved_ = now_;
     state_dirty_ = false;

@@ -34,11 +34,15 @@ for target in "${targets[@]}"; do
     seeds=("fuzz/corpus/$target")
   fi
   echo "== $target: ${seconds} s"
+  set +e
   "build/fuzz/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
     -artifact_prefix="build/fuzz/findings/${target}-" -print_final_stats=1 \
-    "$corpus" "${seeds[@]}" 2>&1 | grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==|property broken|SUMMARY)" || true
-  status=${PIPESTATUS[0]}
+    "$corpus" "${seeds[@]}" >"build/fuzz/${target}.log" 2>&1
+  status=$?
+  set -e
+  grep -E "^stat::number_of_executed_units" "build/fuzz/${target}.log" || true
   if [ "$status" -ne 0 ]; then
+    tail -n 40 "build/fuzz/${target}.log"
     echo "$target failed (exit $status); the input is in build/fuzz/findings/"
     exit "$status"
   fi

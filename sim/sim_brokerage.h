@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "broker/broker_control.h"
+#include "broker/control/broker_control.h"
 #include "sim/chart_history.h"
 #include "sim/market_generator.h"
 #include "sim/products.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "broker/control_call.h"
-#include "broker/link_context.h"
+#include "broker/control/control_call.h"
+#include "broker/control/link_context.h"
 #include "engine/book/order_report.h"
 
 namespace trevik {

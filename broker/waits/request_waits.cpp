@@ -1,4 +1,4 @@
-#include "broker/request_waits.h"
+#include "broker/waits/request_waits.h"
 
 #include "engine/messages.h"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "broker/broker_control.h"
-#include "broker/control_call.h"
+#include "broker/control/broker_control.h"
+#include "broker/control/control_call.h"
 #include "engine/messages.h"
 #include "engine/ports.h"
 #include "engine/trading_engine.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "broker/control_call.h"
+#include "broker/control/control_call.h"
 #include "engine/messages.h"
 
 namespace trevik {

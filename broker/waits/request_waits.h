@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "broker/control_call.h"
+#include "broker/control/control_call.h"
 #include "engine/item_slot.h"
 
 namespace trevik {

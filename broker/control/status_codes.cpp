@@ -1,4 +1,4 @@
-#include "broker/status_codes.h"
+#include "broker/control/status_codes.h"
 
 namespace trevik {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "broker/link_context.h"
+#include "broker/control/link_context.h"
 
 namespace trevik {
 

@@ -1,4 +1,4 @@
-#include "broker/tr_thread.h"
+#include "broker/control/tr_thread.h"
 
 #include <utility>
 

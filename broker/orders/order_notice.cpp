@@ -1,4 +1,4 @@
-#include "broker/order_notice.h"
+#include "broker/orders/order_notice.h"
 
 #include "base/leading_number.h"
 

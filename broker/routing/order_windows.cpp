@@ -1,4 +1,4 @@
-#include "broker/order_windows.h"
+#include "broker/routing/order_windows.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "base/leading_number.h"
-#include "broker/account_windows.h"
-#include "broker/order_notice.h"
-#include "broker/orders_in_flight.h"
+#include "broker/orders/order_notice.h"
+#include "broker/orders/orders_in_flight.h"
+#include "broker/routing/account_windows.h"
 
 namespace trevik {
 namespace {

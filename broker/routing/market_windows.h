@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "broker/tr_window.h"
+#include "broker/routing/tr_window.h"
 
 namespace trevik {
 

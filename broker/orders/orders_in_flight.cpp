@@ -1,10 +1,10 @@
-#include "broker/orders_in_flight.h"
+#include "broker/orders/orders_in_flight.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "base/leading_number.h"
-#include "broker/order_notice.h"
+#include "broker/orders/order_notice.h"
 
 namespace trevik {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "broker/control_call.h"
-#include "broker/link_context.h"
+#include "broker/control/control_call.h"
+#include "broker/control/link_context.h"
 
 namespace trevik {
 

@@ -1,11 +1,11 @@
-#include "broker/market_windows.h"
+#include "broker/routing/market_windows.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "base/leading_number.h"
-#include "broker/account_windows.h"
+#include "broker/routing/account_windows.h"
 #include "engine/chart/trend_chart.h"
 
 namespace trevik {

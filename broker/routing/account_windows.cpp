@@ -1,4 +1,4 @@
-#include "broker/account_windows.h"
+#include "broker/routing/account_windows.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "broker/link_context.h"
+#include "broker/control/link_context.h"
 
 #include <functional>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "broker/tr_window.h"
+#include "broker/routing/tr_window.h"
 
 namespace trevik {
 

@@ -1,9 +1,9 @@
-#include "broker/startup_checks.h"
+#include "broker/startup/startup_checks.h"
 
 #include <string>
 
 #include "base/leading_number.h"
-#include "broker/orders_in_flight.h"
+#include "broker/orders/orders_in_flight.h"
 
 namespace trevik {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broker/tr_window.h"
+#include "broker/routing/tr_window.h"
 
 namespace trevik {
 

@@ -230,7 +230,7 @@ TEST_F(FaultProgramTest, ARunWithoutFaultsCountsNone) {
 // set, the book equals the brokerage at the end and every closed set is stored once (the
 // stored sets exit as many contracts as the brokerage closed, and each is reported once).
 TEST_F(FaultProgramTest, ARandomCampaignOverATradingDayKeepsTheBookEqualToTheBrokerage) {
-  for (const int seed : {1, 2, 3}) {
+  for (const int seed : {1, 2, 3, 4}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::filesystem::path home = root_ / ("home_" + std::to_string(seed));
     const std::filesystem::path summary = root_ / ("campaign_" + std::to_string(seed) + ".json");

@@ -496,16 +496,28 @@ void OrderDesk::Settle(int slot, OrderInFlight& settling) {
   }
   if (unseen > 0) {
     context_.Log("주문통보 없는 주문을 잔고로 확인했습니다: " + SetName(order.set_number));
+    // The records give no fill price: an order that opened the position filled at its average,
+    // any other at about the last price.
+    const double fill_price = order.held_before == 0 && row.average_price > 0.0
+                                  ? row.average_price
+                                  : context_.slot(slot).quote.price;
+    // The position's sums follow, as the fill reports would have made them.
+    const std::int32_t held_side = SideOf(baseline.held);
+    if (held_side == kSideNone) {
+      baseline.realized_sum = 0.0;
+      baseline.fee_sum = 0.0;
+    } else if (order.side != held_side) {
+      baseline.realized_sum +=
+          unseen * (held_side == kSideBuy ? fill_price - baseline.average_price
+                                          : baseline.average_price - fill_price);
+    }
+    baseline.fee_sum += context_.slot(slot).instrument.fee_per_contract;
     baseline.held = held_now;
     baseline.average_price = row.average_price;
     baseline.unexplained = 0;
     OrderReport report;
     report.fill_quantity = unseen;
-    // The records give no fill price: an order that opened the position filled at its average,
-    // any other at about the last price.
-    report.fill_price = order.held_before == 0 && row.average_price > 0.0
-                            ? row.average_price
-                            : context_.slot(slot).quote.price;
+    report.fill_price = fill_price;
     report.position_side = row.present ? row.side : kSideNone;
     report.position_quantity = std::abs(held_now);
     report.average_price = row.average_price;

@@ -159,6 +159,7 @@ struct BookCase {
   const char* actions;
   int drop;              // ticks the market falls at 09:21
   const char* settings;  // more options
+  const char* closing;   // the run-log line of the position's close, or "" for any
 };
 
 // Faults the campaign met, each alone on a short hour: the book equals the brokerage at every
@@ -168,17 +169,19 @@ TEST_F(FaultProgramTest, SingleFaultsKeepTheBookEqualToTheBrokerage) {
       // The entry gets no notice at all: the brokerage's records show it resting, then it
       // fills without a word (the market falls one tick through its limit, 8 ticks below).
       {"silent-resting-entry", "no-notice@20201201091950",
-       "20201201092000,buy\n20201201094000,liquidate\n", 9, ""},
+       "20201201092000,buy\n20201201094000,liquidate\n", 9, "",
+       // Both fills read from the records: bought at 11,998.00, sold at 11,997.75.
+       "전체 포지션 청산완료: 청산손익:-0.25, 수수료:4.98"},
       // Two sets liquidated one after the other, each fill reported twice: the repeat of the
       // first exit's fill names a finished order and must not be taken for the second exit.
       {"repeated-fill-of-a-finished-order", "repeat-fills@20201201093950",
        "20201201092000,buy\n20201201092100,buy\n20201201094000,liquidate-all\n", 9,
-       " --set in_order_type=0 --set in_order_type2=0"},
+       " --set in_order_type=0 --set in_order_type2=0", ""},
       // The first exit's notices come after the link found it filled in the records and the
       // second exit went out: they must not be taken for the second exit's.
       {"late-notices-of-an-order-found-in-the-records", "delay-notices=25@20201201093950",
        "20201201092000,buy\n20201201092100,buy\n20201201094000,liquidate-all\n", 9,
-       " --set in_order_type=0 --set in_order_type2=0"},
+       " --set in_order_type=0 --set in_order_type2=0", ""},
   };
   for (const BookCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,6 +208,9 @@ TEST_F(FaultProgramTest, SingleFaultsKeepTheBookEqualToTheBrokerage) {
     EXPECT_EQ(Figure(json, "closed_contracts"), Figure(json, "broker_closed_contracts"))
         << run.output;
     EXPECT_EQ(static_cast<double>(StoredTrades(home).size()), Figure(json, "closed_sets"));
+    if (*c.closing != '\0') {
+      EXPECT_EQ(CountLines(run.output, c.closing), 1) << run.output;
+    }
   }
 }
 

@@ -26,6 +26,7 @@ using testing_support::JsonNumber;
 using testing_support::ProgramRun;
 using testing_support::ReadWholeFile;
 using testing_support::StepTickText;
+using testing_support::SwingingTickText;
 using testing_support::WriteWholeFile;
 
 // The market is flat at first, so the operator's market orders fill at known prices; without
@@ -199,6 +200,35 @@ TEST_F(HeadlessProgramTest, TheFastPathGivesTheSameRunAsTheFullRecompute) {
   for (std::size_t i = 0; i < fast_trades.size(); ++i) {
     EXPECT_STREQ(fast_trades[i].out_time, full_trades[i].out_time);
     EXPECT_EQ(fast_trades[i].profit, full_trades[i].profit);
+  }
+}
+
+// The program keeps the brokerage's clock, never the machine's: a replay gives the same run
+// log under any time zone, also over the nights when New York changes to and from daylight
+// saving time (2:00 there is 15:00 and 16:00 here).
+TEST_F(HeadlessProgramTest, TheMachinesTimeZoneChangesNothing) {
+  for (const char* start : {"20210314120000", "20201101120000"}) {
+    const auto ticks = Write("ticks.csv", SwingingTickText(6, start));
+    std::vector<ProgramRun> runs;
+    std::vector<std::string> day_logs;
+    for (const char* zone : {"UTC", "America/New_York", "Asia/Seoul"}) {
+      const std::filesystem::path home = root_ / (std::string("home_") + zone[0] + zone[1]);
+      runs.push_back(testing_support::RunProgram(
+          std::string("TZ=") + zone + " " + TREVIK_HEADLESS_PROGRAM,
+          "--home '" + home.string() + "' --start-trading --ticks '" + ticks.string() + "'",
+          root_ / "config"));
+      ASSERT_EQ(runs.back().exit_code, 0) << zone << runs.back().errors;
+      std::string logs;
+      for (const auto& entry : std::filesystem::directory_iterator(home / "Log")) {
+        logs += entry.path().filename().string() + "\n" + ReadWholeFile(entry.path());
+      }
+      day_logs.push_back(logs);
+    }
+    EXPECT_GT(CountLines(runs[0].output, "과거차트 조회완료"), 0) << runs[0].output;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].output, runs[0].output) << start << " zone " << i;
+      EXPECT_EQ(day_logs[i], day_logs[0]) << start << " zone " << i;
+    }
   }
 }
 

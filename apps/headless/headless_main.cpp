@@ -9,6 +9,7 @@
 
 #include "apps/headless/headless_options.h"
 #include "apps/headless/headless_run.h"
+#include "base/clock_zone.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ void OnStopSignal(int /*signal*/) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  trevik::UseProgramClockZone();
   if (trevik::PrintRequestedHelp(argc, argv, trevik::HeadlessHelp())) {
     return trevik::kExitNormal;
   }

@@ -204,19 +204,31 @@ TEST_F(HeadlessProgramTest, TheFastPathGivesTheSameRunAsTheFullRecompute) {
 }
 
 // The program keeps the brokerage's clock, never the machine's: a replay gives the same run
-// log under any time zone, also over the nights when New York changes to and from daylight
-// saving time (2:00 there is 15:00 and 16:00 here).
+// log under any time zone, also over the hours that do not exist or come twice on a machine
+// in New York (the spring and autumn nights of its daylight-saving changes).
 TEST_F(HeadlessProgramTest, TheMachinesTimeZoneChangesNothing) {
-  for (const char* start : {"20210314120000", "20201101120000"}) {
-    const auto ticks = Write("ticks.csv", SwingingTickText(6, start));
+  // The operator buys and sells inside the hour New York skips (spring) or repeats (autumn).
+  const struct {
+    const char* start;
+    const char* actions;
+  } nights[] = {
+      {"20210314000000", "20210314023000,buy\n20210314024500,liquidate\n"},
+      {"20201101000000", "20201101013000,buy\n20201101014500,liquidate\n"},
+  };
+  for (const auto& night : nights) {
+    const auto ticks = Write("ticks.csv", SwingingTickText(4, night.start));
+    const auto actions = Write("actions.txt", night.actions);
     std::vector<ProgramRun> runs;
     std::vector<std::string> day_logs;
     for (const char* zone : {"UTC", "America/New_York", "Asia/Seoul"}) {
       const std::filesystem::path home = root_ / (std::string("home_") + zone[0] + zone[1]);
-      runs.push_back(testing_support::RunProgram(
-          std::string("TZ=") + zone + " " + TREVIK_HEADLESS_PROGRAM,
-          "--home '" + home.string() + "' --start-trading --ticks '" + ticks.string() + "'",
-          root_ / "config"));
+      std::filesystem::remove_all(home);
+      runs.push_back(
+          testing_support::RunProgram(std::string("TZ=") + zone + " " + TREVIK_HEADLESS_PROGRAM,
+                                      "--home '" + home.string() + "' " + kKnownTradeSettings +
+                                          "--set day_loss_limit_use=0 --ticks '" + ticks.string() +
+                                          "' --actions '" + actions.string() + "'",
+                                      root_ / "config"));
       ASSERT_EQ(runs.back().exit_code, 0) << zone << runs.back().errors;
       std::string logs;
       for (const auto& entry : std::filesystem::directory_iterator(home / "Log")) {
@@ -224,10 +236,10 @@ TEST_F(HeadlessProgramTest, TheMachinesTimeZoneChangesNothing) {
       }
       day_logs.push_back(logs);
     }
-    EXPECT_GT(CountLines(runs[0].output, "과거차트 조회완료"), 0) << runs[0].output;
+    EXPECT_EQ(CountLines(runs[0].output, "포지션 진입체결"), 1) << runs[0].output;
     for (std::size_t i = 1; i < runs.size(); ++i) {
-      EXPECT_EQ(runs[i].output, runs[0].output) << start << " zone " << i;
-      EXPECT_EQ(day_logs[i], day_logs[0]) << start << " zone " << i;
+      EXPECT_EQ(runs[i].output, runs[0].output) << night.start << " zone " << i;
+      EXPECT_EQ(day_logs[i], day_logs[0]) << night.start << " zone " << i;
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "apps/headless/headless_options.h"
 #include "apps/headless/headless_run.h"
 #include "base/clock_zone.h"
+#include "base/core_dumps.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void OnStopSignal(int /*signal*/) {
 
 int main(int argc, char** argv) {
   trevik::UseProgramClockZone();
+  trevik::KeepMemoryOutOfCoreDumps();
   if (trevik::PrintRequestedHelp(argc, argv, trevik::HeadlessHelp())) {
     return trevik::kExitNormal;
   }

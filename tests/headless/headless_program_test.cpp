@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,37 @@ TEST_F(HeadlessProgramTest, TheMachinesTimeZoneChangesNothing) {
   }
 }
 
+// The stored passwords are used to log in and appear nowhere else: not in what the program
+// writes out, not in its run log, not in any file of its home (the store keeps them sealed).
+TEST_F(HeadlessProgramTest, PasswordsAppearInNoOutputAndNoFile) {
+  const char* const secrets[] = {"Pw-Login-8841", "Pw-Cert-5512", "Pw-Acct-7730"};
+  {
+    std::filesystem::create_directories(home_);
+    CTradeDataBase database(home_, root_ / "config" / "trevik" / "key");
+    ASSERT_EQ(database.CreateCommonTables(), 1);
+    AccountRecord account;
+    account.id = "demo";
+    account.password = secrets[0];
+    account.cert_password = secrets[1];
+    account.account_number = kSimDemoAccount;
+    account.account_password = secrets[2];
+    ASSERT_EQ(database.SaveAccount(account), 1);
+  }
+  const ProgramRun run = RunAt(home_, "--duration 1800 --start-trading --seed 3");
+  ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
+  EXPECT_NE(run.output.find("계좌정보 로딩완료"), std::string::npos) << run.output;
+  for (const char* secret : secrets) {
+    EXPECT_EQ(run.output.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(run.errors.find(secret), std::string::npos) << secret;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+      if (entry.is_regular_file()) {
+        EXPECT_EQ(ReadWholeFile(entry.path()).find(secret), std::string::npos)
+            << secret << " in " << entry.path();
+      }
+    }
+  }
+}
+
 // A paper-trading run at the wall clock's pace is stopped by SIGTERM while a contract is held:
 // the lines come out as they are written, the program ends normally, and the open set is in
 // the store for the next start.
@@ -276,6 +308,20 @@ TEST_F(HeadlessProgramTest, ASignalEndsARealTimeRunWithTheOpenSetSaved) {
   while (std::fgets(line, sizeof line, from_child) != nullptr) {
     output += line;
     if (!signalled && output.find("포지션 진입체결") != std::string::npos) {
+      // The program holds the account's password: it writes no core file.
+      const std::string limits = ReadWholeFile("/proc/" + std::to_string(child) + "/limits");
+      // A process that cannot be dumped has its /proc entries owned by root: only root reads
+      // them.
+      const std::size_t core = limits.find("Max core file size");
+      EXPECT_TRUE(core != std::string::npos || (limits.empty() && ::getuid() != 0)) << limits;
+      if (core != std::string::npos) {
+        std::istringstream fields(limits.substr(core + std::string("Max core file size").size()));
+        std::string soft;
+        std::string hard;
+        fields >> soft >> hard;
+        EXPECT_EQ(soft, "0") << limits;
+        EXPECT_EQ(hard, "0") << limits;
+      }
       ::kill(child, SIGTERM);  // the fill was seen while the run still goes on
       signalled = true;
     }

@@ -89,7 +89,7 @@ struct SimBrokerage::ItemMarket {
   std::unique_ptr<MarketGenerator> generator;
   std::unique_ptr<ChartHistory> history;
   bool replay = false;
-  std::size_t replay_index = 0;
+  std::uint64_t replay_taken = 0;  // trades taken from the tick file
   bool active = false;
   bool has_peek = false;
   SimTick peek{};
@@ -138,14 +138,16 @@ std::unique_ptr<SimBrokerage> SimBrokerage::Open(const SimOptions& options, std:
   if (std::find(codes.begin(), codes.end(), replay_item) == codes.end()) {
     codes.push_back(replay_item);
   }
-  std::vector<SimTick> replay;
+  // The whole file is checked once before the market opens; the replay then reads it again
+  // as a stream.
+  TickFileSummary replay;
   if (!options.tick_file.empty() &&
-      !ReadTickFile(options.tick_file, replay_product->tick_size, replay, error)) {
+      !ScanTickFile(options.tick_file, replay_product->tick_size, replay, error)) {
     return nullptr;
   }
   SimOptions used = options;
   used.replay_item = replay_item;
-  std::unique_ptr<SimBrokerage> sim(new SimBrokerage(used, std::move(codes), std::move(replay)));
+  std::unique_ptr<SimBrokerage> sim(new SimBrokerage(used, std::move(codes), replay));
   if (!sim->Start(error)) {
     return nullptr;
   }
@@ -153,8 +155,8 @@ std::unique_ptr<SimBrokerage> SimBrokerage::Open(const SimOptions& options, std:
 }
 
 SimBrokerage::SimBrokerage(const SimOptions& options, std::vector<std::string> codes,
-                           std::vector<SimTick> replay)
-    : options_(options), replay_(std::move(replay)) {
+                           const TickFileSummary& replay)
+    : options_(options), replay_(replay) {
   rules_.won_per_usd = options.won_per_usd;
   rules_.won_per_hkd = options.won_per_hkd;
   rules_.fee_per_contract = options.fee_per_contract;
@@ -201,8 +203,8 @@ bool SimBrokerage::Start(std::string& error) {
     error = "--live-from is not YYYYMMDDHHMMSS: " + options_.live_from;
     return false;
   }
-  if (!replay_.empty()) {
-    now_ = options_.live_from.empty() ? replay_.front().time - 1 : live_from - 1;
+  if (replay_.trades != 0) {
+    now_ = options_.live_from.empty() ? replay_.first_time - 1 : live_from - 1;
   } else if (!CivilSecondsOf(options_.start_clock, now_)) {
     error = "the start time is not YYYYMMDDHHMMSS: " + options_.start_clock;
     return false;
@@ -226,10 +228,10 @@ bool SimBrokerage::Start(std::string& error) {
 
 std::string SimBrokerage::Identity() const {
   std::string identity;
-  if (!replay_.empty()) {
-    identity = "file " + options_.tick_file.string() + " " + std::to_string(replay_.size()) + " " +
-               std::to_string(replay_.front().time) + " " + std::to_string(replay_.back().time) +
-               " " + options_.live_from + " " + options_.replay_item;
+  if (replay_.trades != 0) {
+    identity = "file " + options_.tick_file.string() + " " + std::to_string(replay_.trades) + " " +
+               std::to_string(replay_.first_time) + " " + std::to_string(replay_.last_time) + " " +
+               options_.live_from + " " + options_.replay_item;
   } else {
     identity = "generator " + options_.start_clock;
   }
@@ -260,11 +262,11 @@ void SimBrokerage::Activate(std::size_t index, std::uint64_t exact_count, bool e
   item.history = std::make_unique<ChartHistory>(options_.history_trades, options_.history_minutes);
   const std::int64_t history_span =
       static_cast<std::int64_t>(options_.history_days) * kSecondsPerDay;
-  if (index == main_item_ && !replay_.empty()) {
+  if (index == main_item_ && replay_.trades != 0) {
     item.replay = true;
     if (options_.live_from.empty()) {
       // A generated history that ends at the price of the first trade of the file.
-      const SimTick first = replay_.front();
+      const SimTick first = replay_.first;
       std::int32_t last_price = 0;
       {
         MarketGenerator pass(*item.product, options_.seed, first.time - history_span,
@@ -300,16 +302,31 @@ void SimBrokerage::Activate(std::size_t index, std::uint64_t exact_count, bool e
   }
 }
 
+bool SimBrokerage::ReplayNext(SimTick& tick) {
+  std::string error;
+  if (!replay_reader_) {
+    replay_reader_ =
+        TickFileReader::Open(options_.tick_file, items_[main_item_].product->tick_size, error);
+  }
+  if (replay_reader_ && replay_reader_->Next(tick)) {
+    return true;
+  }
+  // The file was checked whole at the start; one changed since ends the replay where it
+  // stops reading.
+  replay_.trades = items_[main_item_].replay_taken;
+  return false;
+}
+
 bool SimBrokerage::Peek(std::size_t index) {
   ItemMarket& item = items_[index];
   if (item.has_peek) {
     return true;
   }
   if (item.replay) {
-    if (item.replay_index >= replay_.size()) {
+    if (item.replay_taken >= replay_.trades || !ReplayNext(item.peek)) {
       return false;
     }
-    item.peek = replay_[item.replay_index++];
+    ++item.replay_taken;
   } else {
     item.peek = item.generator->Next();
   }
@@ -469,7 +486,7 @@ bool SimBrokerage::NextTickTime(std::int64_t& civil_seconds) const {
 bool SimBrokerage::AtEnd() const {
   const std::lock_guard lock(mutex_);
   const ItemMarket& item = items_[main_item_];
-  return item.replay && !item.has_peek && item.replay_index >= replay_.size();
+  return item.replay && !item.has_peek && item.replay_taken >= replay_.trades;
 }
 
 std::string SimBrokerage::MainItem() const {

@@ -20,6 +20,7 @@
 #include "sim/sim_faults.h"
 #include "sim/sim_options.h"
 #include "sim/tick.h"
+#include "sim/tick_file.h"
 
 namespace trevik {
 
@@ -179,7 +180,7 @@ class SimBrokerage final : public BrokerControl {
   };
 
   SimBrokerage(const SimOptions& options, std::vector<std::string> codes,
-               std::vector<SimTick> replay);
+               const TickFileSummary& replay);
 
   bool Start(std::string& error);
   std::string Identity() const;
@@ -187,6 +188,8 @@ class SimBrokerage final : public BrokerControl {
   std::size_t ItemIndex(std::string_view code) const;  // npos when not served
   void Activate(std::size_t item, std::uint64_t exact_count, bool exact);
   bool Peek(std::size_t item);
+  // The tick file's next trade, read as a stream; false when it cannot be read further.
+  bool ReplayNext(SimTick& tick);
   void Consume(std::size_t item, bool live);
   void AdvanceLocked(std::int64_t civil_seconds);
   // Consumes the live trades of the active items (but item `skip`) earlier than `limit`.
@@ -246,7 +249,8 @@ class SimBrokerage final : public BrokerControl {
 
   std::vector<ItemMarket> items_;
   std::size_t main_item_ = 0;
-  std::vector<SimTick> replay_;
+  TickFileSummary replay_;  // trades 0: no tick file
+  std::unique_ptr<TickFileReader> replay_reader_;
   std::int64_t origin_ = 0;
   std::int64_t now_ = 0;
   std::int64_t last_saved_ = 0;

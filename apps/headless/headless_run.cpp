@@ -175,12 +175,12 @@ bool PlanRun(const HeadlessOptions& options, RunPlan& plan) {
     return false;
   }
   if (!options.ticks.empty()) {
-    std::vector<SimTick> ticks;
-    if (!ReadTickFile(options.ticks, product->tick_size, ticks, error)) {
+    TickFileSummary ticks;
+    if (!ScanTickFile(options.ticks, product->tick_size, ticks, error)) {
       Refuse("tick file " + options.ticks + ": " + error);
       return false;
     }
-    plan.ticks_end = ticks.empty() ? 0 : ticks.back().time;
+    plan.ticks_end = ticks.last_time;
   }
   PlanLogin(options, database.get(), plan);
   return true;

@@ -107,11 +107,14 @@ bool TickImport::LayoutFromFirstLine(std::string_view line, bool& header, std::s
     error = "the first line has more than " + std::to_string(ColumnLayout::kMaxColumns) + " fields";
     return false;
   }
-  header = LooksLikeHeader(fields[0]);
   if (has_given_) {
+    // With the columns given, a first line whose time cannot be read is a header.
     layout_ = given_;
+    SourceTime time;
+    header = count != layout_.size() || !ReadTime(fields, time);
     return true;
   }
+  header = LooksLikeHeader(fields[0]);
   if (header) {
     const std::vector<std::string_view> names(fields.begin(), fields.begin() + count);
     return layout_.FromNames(names, true, error);
@@ -205,6 +208,17 @@ void TickImport::Add(std::int64_t clock, std::int32_t price, std::int32_t volume
   ticks_.push_back(ImportedTick{clock, price, volume, file_index_, order_++});
 }
 
+bool TickImport::ReadTime(const std::array<std::string_view, ColumnLayout::kMaxColumns>& fields,
+                          SourceTime& time) const {
+  const int datetime = layout_.ColumnOf(ColumnRole::kDateTime);
+  if (datetime >= 0) {
+    return ParseDateTimeField(fields[static_cast<std::size_t>(datetime)], time);
+  }
+  return ParseDateAndTimeFields(
+      fields[static_cast<std::size_t>(layout_.ColumnOf(ColumnRole::kDate))],
+      fields[static_cast<std::size_t>(layout_.ColumnOf(ColumnRole::kTime))], time);
+}
+
 void TickImport::TakeRow(std::string_view line) {
   std::array<std::string_view, ColumnLayout::kMaxColumns> fields;
   std::size_t count = 0;
@@ -218,11 +232,7 @@ void TickImport::TakeRow(std::string_view line) {
     return column < 0 ? std::string_view() : fields[static_cast<std::size_t>(column)];
   };
   SourceTime source;
-  const bool time_read =
-      layout_.ColumnOf(ColumnRole::kDateTime) >= 0
-          ? ParseDateTimeField(field(ColumnRole::kDateTime), source)
-          : ParseDateAndTimeFields(field(ColumnRole::kDate), field(ColumnRole::kTime), source);
-  if (!time_read) {
+  if (!ReadTime(fields, source)) {
     Bad("the time is not in a known layout");
     return;
   }

@@ -79,6 +79,9 @@ class TickImport {
  private:
   bool LayoutFromFirstLine(std::string_view line, bool& header, std::string& error);
   void TakeRow(std::string_view line);
+  // The time of a row by the layout's time columns.
+  bool ReadTime(const std::array<std::string_view, ColumnLayout::kMaxColumns>& fields,
+                SourceTime& time) const;
   // The civil seconds of the program's clock of a time of the input.
   bool ClockTime(const SourceTime& source, std::int64_t& clock, std::string& why);
   bool PriceTicks(std::string_view text, std::int32_t& ticks, std::string& why) const;

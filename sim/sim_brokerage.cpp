@@ -59,8 +59,8 @@ std::unique_ptr<SimBrokerage> SimBrokerage::Open(const SimOptions& options, std:
   }
   // The whole file is checked once before the market opens; the replay then reads it again
   // as a stream.
-  TickFileSummary replay;
-  if (!options.tick_file.empty() &&
+  TickFileSummary replay = options.tick_file_checked;
+  if (!options.tick_file.empty() && replay.trades == 0 &&
       !ScanTickFile(options.tick_file, replay_product->tick_size, replay, error)) {
     return nullptr;
   }

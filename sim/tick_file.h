@@ -80,14 +80,6 @@ class TickFileReader {
   std::string error_;
 };
 
-// What a whole tick file holds, found by reading it once.
-struct TickFileSummary {
-  std::uint64_t trades = 0;
-  std::int64_t first_time = 0;
-  std::int64_t last_time = 0;
-  SimTick first{};
-};
-
 // Reads the whole file as a stream, checking every line; false with "FILE: line N: why".
 bool ScanTickFile(const std::filesystem::path& file, double tick_size, TickFileSummary& summary,
                   std::string& error);

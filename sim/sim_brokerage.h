@@ -151,6 +151,7 @@ class SimBrokerage final : public BrokerControl {
     std::string tr;
     std::string request_name;
     std::vector<Row> rows;
+    bool raised = false;  // its event has been raised
   };
 
   SimBrokerage(const SimOptions& options, std::vector<std::string> codes,
@@ -218,6 +219,10 @@ class SimBrokerage final : public BrokerControl {
   void AnswerMinuteChart(AnswerRequest& request);
   void AnswerTickChart(AnswerRequest& request);
   void AnswerChart(AnswerRequest& request, bool minutes);
+  // Keeps an answer for its reading; the oldest ones go past a count and, once raised, past
+  // a number of rows (chart pages are large).
+  void KeepAnswer(Answer answer);
+  void MarkAnswerRaised(std::string_view id);
   // The price a position is valued at: the item's last trade, else its average.
   double MarkPrice(const SimPosition& position) const;
   std::string PriceText(const SimProduct& product, std::int32_t price_ticks) const;
@@ -259,6 +264,8 @@ class SimBrokerage final : public BrokerControl {
   SimEventQueue queue_;
   std::atomic<std::size_t> queued_{0};  // queue_.size(), also readable without the lock
   std::deque<Answer> answers_;
+  std::size_t kept_answer_rows_ = 0;
+  std::string last_raised_answer_;  // being read while its event is handled
   std::deque<Notice> delivered_notices_;
   RealRecord current_real_{};
   std::uint64_t trades_sent_ = 0;

@@ -43,6 +43,23 @@ std::string TickSizeText(double tick_size) {
 
 }  // namespace
 
+bool PriceInTicks(std::string_view text, double tick_size, std::int32_t& ticks, std::string& why) {
+  double price = 0.0;
+  if (!ParsePrice(text, price) || !(price > 0.0)) {
+    why = "is not a number above 0";
+    return false;
+  }
+  const double in_ticks = price / tick_size;
+  const double whole = std::round(in_ticks);
+  if (std::fabs(in_ticks - whole) > 1e-6 * std::max(1.0, whole) ||
+      whole > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    why = "is off the tick grid of " + TickSizeText(tick_size);
+    return false;
+  }
+  ticks = static_cast<std::int32_t>(whole);
+  return true;
+}
+
 bool ParseTickLine(std::string_view line, double tick_size, SimTick& tick, std::string& why) {
   std::string_view fields[4];
   std::size_t count = 0;
@@ -67,19 +84,10 @@ bool ParseTickLine(std::string_view line, double tick_size, SimTick& tick, std::
     why = "time is not YYYYMMDDHHMMSS";
     return false;
   }
-  double price = 0.0;
-  if (!ParsePrice(fields[1], price) || !(price > 0.0)) {
-    why = "price is not a number above 0";
+  if (!PriceInTicks(fields[1], tick_size, tick.price, why)) {
+    why = "price " + why;
     return false;
   }
-  const double in_ticks = price / tick_size;
-  const double whole = std::round(in_ticks);
-  if (std::fabs(in_ticks - whole) > 1e-6 * std::max(1.0, whole) ||
-      whole > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    why = "price is off the tick grid of " + TickSizeText(tick_size);
-    return false;
-  }
-  tick.price = static_cast<std::int32_t>(whole);
   tick.volume = 1;
   if (count == 3 && !ParseVolume(fields[2], tick.volume)) {
     why = "volume is not a whole number";

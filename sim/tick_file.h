@@ -20,6 +20,10 @@ namespace trevik {
 // above 0 or not a whole number of ticks, a volume that is not a whole number of at least 0,
 // a wrong number of fields. An empty file (no trade) is refused too.
 
+// A price text (digits with an optional fraction) as a whole number of ticks; false with what
+// is wrong with it ("is not a number above 0", "is off the tick grid of 0.25").
+bool PriceInTicks(std::string_view text, double tick_size, std::int32_t& ticks, std::string& why);
+
 // One data line (blanks around it already removed) into a tick; false with the reason.
 bool ParseTickLine(std::string_view line, double tick_size, SimTick& tick, std::string& why);
 

@@ -2,26 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <limits>
 #include <system_error>
 
 #include "apps/import/bar_ticks.h"
 #include "base/formatting.h"
 #include "sim/civil_time.h"
+#include "sim/tick_file.h"
 
 namespace trevik {
 namespace {
-
-bool ParseNumber(std::string_view text, double& value) {
-  if (text.empty() || text.front() == '+' || text.front() == '-') {
-    return false;
-  }
-  const char* end = text.data() + text.size();
-  const auto [ptr, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-  return error == std::errc{} && ptr == end && std::isfinite(value);
-}
 
 bool ParseWhole(std::string_view text, std::int32_t& value) {
   if (text.empty()) {
@@ -186,21 +176,10 @@ bool TickImport::ClockTime(const SourceTime& source, std::int64_t& clock, std::s
 }
 
 bool TickImport::PriceTicks(std::string_view text, std::int32_t& ticks, std::string& why) const {
-  double price = 0.0;
-  if (!ParseNumber(text, price) || !(price > 0.0)) {
-    why = "the price " + std::string(text) + " is not a number above 0";
+  if (!PriceInTicks(text, settings_.tick_size, ticks, why)) {
+    why = "the price " + std::string(text) + " " + why;
     return false;
   }
-  const double in_ticks = price / settings_.tick_size;
-  const double whole = std::round(in_ticks);
-  if (std::fabs(in_ticks - whole) > 1e-6 * std::max(1.0, whole) ||
-      whole > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    char size[32];
-    std::snprintf(size, sizeof size, "%g", settings_.tick_size);
-    why = "the price " + std::string(text) + " is off the tick grid of " + size;
-    return false;
-  }
-  ticks = static_cast<std::int32_t>(whole);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "apps/import/column_layout.h"
 #include "apps/import/source_time.h"
 #include "apps/import/time_zone.h"
+#include "base/clock_zone.h"
 
 namespace trevik {
 
@@ -18,7 +19,7 @@ struct ImportSettings {
   // The zone of the input's clock ("" when it already reads the program's clock) and the
   // program's clock zone. Times with an offset or epoch times are instants in any case.
   std::string from_zone;
-  std::string to_zone = "Asia/Seoul";
+  std::string to_zone = kProgramClockZone;
   // The input's columns ("" to find them by the header's names or the number of fields).
   std::string columns;
   std::int32_t bar_seconds = 60;  // the length of a bar

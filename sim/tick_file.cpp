@@ -32,6 +32,27 @@ bool ParseVolume(std::string_view text, std::int32_t& value) {
   return error == std::errc{} && ptr == end && value >= 0;
 }
 
+// A price of the line in whole ticks; false with what is wrong in `what`.
+bool TicksOf(std::string_view text, double tick_size, std::string_view name, std::int32_t& ticks,
+             std::string& what) {
+  double price = 0.0;
+  if (!ParsePrice(text, price) || !(price > 0.0)) {
+    what = std::string(name) + " is not a number above 0";
+    return false;
+  }
+  const double in_ticks = price / tick_size;
+  const double whole = std::round(in_ticks);
+  if (std::fabs(in_ticks - whole) > 1e-6 * std::max(1.0, whole) ||
+      whole > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    char size_text[32];
+    std::snprintf(size_text, sizeof size_text, "%g", tick_size);
+    what = std::string(name) + " is off the tick grid of " + size_text;
+    return false;
+  }
+  ticks = static_cast<std::int32_t>(whole);
+  return true;
+}
+
 std::string LineError(std::size_t line, std::string_view what) {
   return "line " + std::to_string(line) + ": " + std::string(what);
 }
@@ -59,13 +80,13 @@ bool ParseTickText(std::string_view text, double tick_size, std::vector<SimTick>
     if (header) {
       continue;
     }
-    std::string_view fields[4];
+    std::string_view fields[5];
     std::size_t count = 0;
     std::string_view rest = line;
     for (;;) {
       const std::size_t comma = rest.find(',');
-      if (count == 4) {
-        count = 5;
+      if (count == 5) {
+        count = 6;
         break;
       }
       fields[count++] = TrimBlanks(rest.substr(0, comma));
@@ -74,8 +95,8 @@ bool ParseTickText(std::string_view text, double tick_size, std::vector<SimTick>
       }
       rest.remove_prefix(comma + 1);
     }
-    if (count < 2 || count > 3) {
-      error = LineError(line_number, "expected time,price[,volume]");
+    if (count < 2 || count == 4 || count > 5) {
+      error = LineError(line_number, "expected time,price[,volume[,bid,ask]]");
       ticks.clear();
       return false;
     }
@@ -90,25 +111,21 @@ bool ParseTickText(std::string_view text, double tick_size, std::vector<SimTick>
       ticks.clear();
       return false;
     }
-    double price = 0.0;
-    if (!ParsePrice(fields[1], price) || !(price > 0.0)) {
-      error = LineError(line_number, "price is not a number above 0");
+    std::string what;
+    if (!TicksOf(fields[1], tick_size, "price", tick.price, what) ||
+        (count == 5 && (!TicksOf(fields[3], tick_size, "bid", tick.bid, what) ||
+                        !TicksOf(fields[4], tick_size, "ask", tick.ask, what)))) {
+      error = LineError(line_number, what);
       ticks.clear();
       return false;
     }
-    const double in_ticks = price / tick_size;
-    const double whole = std::round(in_ticks);
-    if (std::fabs(in_ticks - whole) > 1e-6 * std::max(1.0, whole) ||
-        whole > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-      char size_text[32];
-      std::snprintf(size_text, sizeof size_text, "%g", tick_size);
-      error = LineError(line_number, std::string("price is off the tick grid of ") + size_text);
+    if (tick.bid > tick.ask) {
+      error = LineError(line_number, "bid is above ask");
       ticks.clear();
       return false;
     }
-    tick.price = static_cast<std::int32_t>(whole);
     tick.volume = 1;
-    if (count == 3 && !ParseVolume(fields[2], tick.volume)) {
+    if (count >= 3 && !ParseVolume(fields[2], tick.volume)) {
       error = LineError(line_number, "volume is not a whole number");
       ticks.clear();
       return false;

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "broker/broker_control.h"
+#include "broker/control/broker_control.h"
 #include "sim/brokerage/sim_events.h"
 #include "sim/products.h"
 #include "sim/sim_account.h"

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "base/whole_file.h"
-#include "sim/atomic_file.h"
+#include "base/atomic_file.h"
 #include "sim/brokerage/item_market.h"
 #include "sim/brokerage/sim_texts.h"
 #include "sim/sim_state_file.h"
@@ -48,7 +48,9 @@ bool SimBrokerage::SaveState(bool sync) {
       record.consumed.emplace_back(item.code, item.consumed);
     }
   }
-  const bool ok = WriteFileAtomically(StateFile(), FormatSimState(record), sync);
+  std::string error_text;
+  const bool ok = WriteFileAtomically(StateFile(), FormatSimState(record),
+                                      {.flush = sync, .make_folder = true}, error_text);
   if (ok) {
     last_saved_ = now_;
     state_dirty_ = false;

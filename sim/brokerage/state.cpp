@@ -3,8 +3,8 @@
 
 #include <system_error>
 
-#include "base/whole_file.h"
 #include "base/atomic_file.h"
+#include "base/whole_file.h"
 #include "sim/brokerage/item_market.h"
 #include "sim/brokerage/sim_texts.h"
 #include "sim/sim_state_file.h"

@@ -255,6 +255,8 @@ TEST_F(HeadlessProgramTest, TheFastPathGivesTheSameRunAsTheFullRecompute) {
 // in New York (the spring and autumn nights of its daylight-saving changes).
 TEST_F(HeadlessProgramTest, TheMachinesTimeZoneChangesNothing) {
   // The operator buys and sells inside the hour New York skips (spring) or repeats (autumn).
+  // Those nights are Sunday mornings here, when Chicago's market is closed: the brokerage is
+  // told to take orders at any hour, as the program's clock is what this is about.
   const struct {
     const char* start;
     const char* actions;
@@ -273,8 +275,9 @@ TEST_F(HeadlessProgramTest, TheMachinesTimeZoneChangesNothing) {
       runs.push_back(
           testing_support::RunProgram(std::string("TZ=") + zone + " " + TREVIK_HEADLESS_PROGRAM,
                                       "--home '" + home.string() + "' " + kKnownTradeSettings +
-                                          "--set day_loss_limit_use=0 --ticks '" + ticks.string() +
-                                          "' --actions '" + actions.string() + "'",
+                                          "--set day_loss_limit_use=0 --sim market_hours=always "
+                                          "--ticks '" +
+                                          ticks.string() + "' --actions '" + actions.string() + "'",
                                       root_ / "config"));
       ASSERT_EQ(runs.back().exit_code, 0) << zone << runs.back().errors;
       std::string logs;

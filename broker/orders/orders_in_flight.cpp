@@ -19,6 +19,9 @@ std::int32_t Signed(std::int32_t side, std::int32_t quantity) {
   return side == kSideSell ? -quantity : quantity;
 }
 
+// How long the notices of an order found ended in the brokerage's records may still come.
+constexpr std::int64_t kLateNoticeSeconds = 120;
+
 std::int32_t SideOf(std::int32_t held) {
   return held > 0 ? kSideBuy : (held < 0 ? kSideSell : kSideNone);
 }
@@ -43,6 +46,10 @@ OrderInFlight* OrderDesk::FindOrder(int slot, std::int32_t number, std::int32_t 
   if (OrderInFlight* known = FindByNumber(slot, number, false)) {
     return known;
   }
+  if (finished_[slot].count(number) != 0 || side < kSideNone || side > kSideBuy ||
+      context_.clock.EpochSeconds() < unmatched_until_[slot][side]) {
+    return nullptr;
+  }
   // The first notice of an order: the oldest order of that side still without a number.
   for (OrderInFlight& order : orders_[slot]) {
     if (!order.is_cancel && order.order_number == 0 && order.side == side) {
@@ -57,6 +64,9 @@ void OrderDesk::Remove(int slot, const OrderInFlight* order) {
   std::vector<OrderInFlight>& orders = orders_[slot];
   for (auto it = orders.begin(); it != orders.end(); ++it) {
     if (&*it == order) {
+      if (!it->is_cancel && it->order_number > 0) {
+        finished_[slot].insert(it->order_number);
+      }
       orders.erase(it);
       return;
     }
@@ -137,6 +147,7 @@ void OrderDesk::OrderReported(int slot, const OrderNoticeFields& notice) {
       }
       order->since = context_.clock.EpochSeconds();
       order->settling = false;
+      order->unnoticed = false;
       if (notice.fill_quantity > 0) {
         // Fills add up until the balance report confirms them.
         BrokerageBaseline& baseline = baselines_[slot];
@@ -341,15 +352,16 @@ void OrderDesk::TakeStartupPosition(int slot, std::int32_t side, std::int32_t qu
 }
 
 void OrderDesk::Reattached(int slot, SetOrderNumber set_number, std::int32_t side,
-                           std::int32_t order_number, std::int64_t now) {
+                           std::int32_t order_number, std::int32_t remaining, std::int64_t now) {
   OrderInFlight order;
   order.set_number = set_number;
   order.side = side;
   order.order_number = order_number;
   order.held_before = baselines_[slot].held;
   order.since = now;
-  // What is left of it is not known: its fills are confirmed by the balance reports.
-  order.quantity = 1 << 30;
+  // What is left of it, as the brokerage lists it: its fills from now on count against that.
+  // Without it, the order ends only with its cancel or the records.
+  order.quantity = remaining > 0 ? remaining : 1 << 30;
   orders_[slot].push_back(order);
 }
 
@@ -361,7 +373,8 @@ void OrderDesk::CheckWaits(std::int64_t now) {
     std::vector<OrderInFlight>& orders = orders_[slot];
     for (std::size_t i = 0; i < orders.size();) {
       OrderInFlight& order = orders[i];
-      const bool watched = order.is_cancel || order.order_number == 0 || order.recheck;
+      const bool watched =
+          order.is_cancel || order.order_number == 0 || order.recheck || order.unnoticed;
       if (!watched || now - order.since < wait_seconds_) {
         ++i;
         continue;
@@ -373,9 +386,12 @@ void OrderDesk::CheckWaits(std::int64_t now) {
             slot, "주문 상태를 확인할 수 없어 매매를 중지합니다: " + SetName(given_up.set_number));
         continue;
       }
-      // Never sent again blindly: the brokerage's records tell what became of it.
-      context_.Log(std::string(order.is_cancel ? "취소확인이 없어" : "주문통보가 없어") +
-                   " 미체결과 잔고를 조회합니다: " + SetName(order.set_number));
+      // Never sent again blindly: the brokerage's records tell what became of it. An order
+      // known from the records alone is read again quietly (said once, when it was found).
+      if (!order.unnoticed) {
+        context_.Log(std::string(order.is_cancel ? "취소확인이 없어" : "주문통보가 없어") +
+                     " 미체결과 잔고를 조회합니다: " + SetName(order.set_number));
+      }
       order.settling = true;
       order.unfilled_answered = false;
       order.positions_answered = false;
@@ -404,11 +420,11 @@ void OrderDesk::AnswerArrived(std::int32_t type, int answered_slot) {
         ++i;
         continue;
       }
+      // Settling removes the order, or its cancel too, or leaves it working (no longer
+      // settling): after a removal the table is walked again from its start.
       const std::size_t count = orders_[slot].size();
       Settle(slot, order);
-      if (orders_[slot].size() == count) {
-        ++i;
-      }
+      i = orders_[slot].size() == count ? i + 1 : 0;
     }
   }
 }
@@ -420,6 +436,11 @@ void OrderDesk::Settle(int slot, OrderInFlight& settling) {
   OrderInFlight* subject =
       settling.is_cancel ? FindByNumber(slot, settling.order_number, false) : &settling;
   const std::int32_t number = subject != nullptr ? subject->order_number : settling.order_number;
+  if (settling.is_cancel && subject == nullptr && finished_[slot].count(number) != 0) {
+    // The order it cancels has already ended and been reported: nothing is left to tell.
+    Remove(slot, &settling);
+    return;
+  }
   const std::int32_t side = settling.side;
   const WorkingOrder* working = nullptr;
   for (const WorkingOrder& row : state.working_orders) {
@@ -449,6 +470,7 @@ void OrderDesk::Settle(int slot, OrderInFlight& settling) {
       context_.Log("주문통보 없는 주문을 미체결 내역으로 확인했습니다: " +
                    SetName(settling.set_number));
       settling.order_number = LeadingInteger(working->order_number);
+      settling.unnoticed = true;
       OrderReport report;
       report.quantity = settling.quantity;
       Report(slot, kEventOrderAccepted, settling, report);
@@ -466,15 +488,36 @@ void OrderDesk::Settle(int slot, OrderInFlight& settling) {
   if (subject != nullptr && subject != &settling) {
     Remove(slot, FindByNumber(slot, number, false));
   }
+  // A cancel still waiting for the order that ended goes with it.
+  Remove(slot, FindByNumber(slot, number, true));
+  if (!cancel.is_cancel && order.order_number == 0 && order.side >= kSideNone &&
+      order.side <= kSideBuy) {
+    unmatched_until_[slot][order.side] = now + kLateNoticeSeconds;
+  }
   if (unseen > 0) {
     context_.Log("주문통보 없는 주문을 잔고로 확인했습니다: " + SetName(order.set_number));
+    // The records give no fill price: an order that opened the position filled at its average,
+    // any other at about the last price.
+    const double fill_price = order.held_before == 0 && row.average_price > 0.0
+                                  ? row.average_price
+                                  : context_.slot(slot).quote.price;
+    // The position's sums follow, as the fill reports would have made them.
+    const std::int32_t held_side = SideOf(baseline.held);
+    if (held_side == kSideNone) {
+      baseline.realized_sum = 0.0;
+      baseline.fee_sum = 0.0;
+    } else if (order.side != held_side) {
+      baseline.realized_sum +=
+          unseen * (held_side == kSideBuy ? fill_price - baseline.average_price
+                                          : baseline.average_price - fill_price);
+    }
+    baseline.fee_sum += context_.slot(slot).instrument.fee_per_contract;
     baseline.held = held_now;
     baseline.average_price = row.average_price;
     baseline.unexplained = 0;
     OrderReport report;
     report.fill_quantity = unseen;
-    report.fill_price =
-        row.average_price > 0.0 ? row.average_price : context_.slot(slot).quote.price;
+    report.fill_price = fill_price;
     report.position_side = row.present ? row.side : kSideNone;
     report.position_quantity = std::abs(held_now);
     report.average_price = row.average_price;

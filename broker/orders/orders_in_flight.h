@@ -29,6 +29,10 @@ struct OrderInFlight {
   // An accepted order waits for its fills without a limit; it is read from the brokerage's
   // records only when asked for (its cancel was refused).
   bool recheck = false;
+  // Known from the brokerage's records only (no notice ever named it): no notice can be
+  // expected of its fills either, so it is read from the records at every wait until it ends
+  // or a notice names it.
+  bool unnoticed = false;
 };
 
 // A fill reported and not yet confirmed by a balance report.
@@ -112,9 +116,10 @@ class OrderDesk {
 
   // The start-up positions answer sets the baseline.
   void TakeStartupPosition(int slot, std::int32_t side, std::int32_t quantity, double average);
-  // A working order found at start-up and tied to a set.
+  // A working order found at start-up and tied to a set, with the quantity the brokerage still
+  // has to fill (its unfilled-orders answer); 0 or less when the answer did not say.
   void Reattached(int slot, SetOrderNumber set_number, std::int32_t side, std::int32_t order_number,
-                  std::int64_t now);
+                  std::int32_t remaining, std::int64_t now);
   // An unfilled-orders or positions answer arrived: settling orders read it.
   void AnswerArrived(std::int32_t type, int slot);
   // Orders and cancels without news after the wait are settled from the brokerage's records;
@@ -140,6 +145,14 @@ class OrderDesk {
   std::vector<OrderInFlight> orders_[kItemSlotCount];
   BrokerageBaseline baselines_[kItemSlotCount];
   std::set<std::int32_t> unknown_logged_;
+  // Numbers of orders the link finished with: a late or repeated notice naming one is never
+  // taken for another order still waiting for its number.
+  std::set<std::int32_t> finished_[kItemSlotCount];
+  // Until this moment (per slot and side) a number the link does not know is not taken for an
+  // order waiting for its number: an order of that side ended, found in the brokerage's
+  // records, before any notice told its number, so its late notices may still come. Orders
+  // sent meanwhile learn their numbers from the records.
+  std::int64_t unmatched_until_[kItemSlotCount][3] = {};
 };
 
 }  // namespace trevik

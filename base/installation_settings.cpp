@@ -47,6 +47,8 @@ InstallationSettings InstallationSettings::Read(const std::filesystem::path& hom
       settings.user_guide_address_ = value;
     } else if (key == "sim_faults") {
       settings.sim_faults_ = value;
+    } else if (key == "sim_pace") {
+      settings.sim_pace_ = value;
     } else if (key == "master_admin_password") {
       master_in_file = !value.empty();
       settings.master_admin_password_ = file.private_to_user ? value : std::string();
@@ -66,6 +68,9 @@ InstallationSettings InstallationSettings::Read(const std::filesystem::path& hom
   }
   if (std::string value = Environment("TREVIK_SIM_FAULTS"); !value.empty()) {
     settings.sim_faults_ = std::move(value);
+  }
+  if (std::string value = Environment("TREVIK_SIM_PACE"); !value.empty()) {
+    settings.sim_pace_ = std::move(value);
   }
   if (std::string value = Environment("TREVIK_MASTER_ADMIN_PASSWORD"); !value.empty()) {
     settings.master_admin_password_ = std::move(value);

@@ -20,6 +20,7 @@ namespace trevik {
 // The alert values are kept as written; the alerts read them. The webhook address may hold a
 // token: like the master password it is taken from the file only when the file is private.
 //   sim_faults              TREVIK_SIM_FAULTS              faults of the simulated brokerage
+//   sim_pace                TREVIK_SIM_PACE                the live simulated market's pace
 //
 // The master administrator password is empty unless installed; an empty one unlocks nothing.
 // It is taken from the file only when the file belongs to this user and nobody else may read
@@ -43,6 +44,9 @@ class InstallationSettings {
   // Faults the simulated brokerage switches on, in the form of the headless program's --fault
   // and --faults values, separated by commas or blanks; empty: none.
   const std::string& sim_faults() const { return sim_faults_; }
+  // How many times faster than the wall clock the live simulated market runs, as written
+  // (checked where it is used); empty: the wall clock's pace.
+  const std::string& sim_pace() const { return sim_pace_; }
   // Why a value of the file was not taken (never the value itself); empty when all was taken.
   const std::string& notice() const { return notice_; }
 
@@ -54,6 +58,7 @@ class InstallationSettings {
   std::string alert_desktop_;
   std::string alert_events_;
   std::string sim_faults_;
+  std::string sim_pace_;
   std::string notice_;
 };
 

@@ -24,6 +24,8 @@ constexpr double kPull = 0.002;           // share of the distance to the anchor
 constexpr double kTrendChance = 1.0 / 4000.0;
 constexpr double kTrendDecay = 0.9995;
 constexpr double kNewsChance = 1.0 / 50000.0;
+// Sessions open and close on quarter hours: activity is looked up once per quarter hour.
+constexpr std::int64_t kBlockMs = 15 * 60 * 1000;
 
 }  // namespace
 
@@ -70,7 +72,7 @@ double MarketGenerator::Normal() {
 }
 
 double MarketGenerator::ActivityAt(std::int64_t time_ms) {
-  const std::int64_t hour_begin = FloorDiv(time_ms, 3600000) * 3600000;
+  const std::int64_t hour_begin = FloorDiv(time_ms, kBlockMs) * kBlockMs;
   if (hour_begin != hour_begin_ms_) {
     hour_begin_ms_ = hour_begin;
     hour_activity_ = SimActivity(product_, FloorDiv(hour_begin, 1000));
@@ -92,10 +94,10 @@ SimTick MarketGenerator::Next() {
     gap = activity <= 0.0;
   }
   if (gap) {
-    // Skip the closed hours to the next open one; the first trade there opens with a gap.
-    std::int64_t hour_start = FloorDiv(time_ms_, 3600000) * 3600000;
+    // Skip the closed blocks to the next open one; the first trade there opens with a gap.
+    std::int64_t hour_start = FloorDiv(time_ms_, kBlockMs) * kBlockMs;
     while (SimActivity(product_, FloorDiv(hour_start, 1000)) <= 0.0) {
-      hour_start += 3600000;
+      hour_start += kBlockMs;
     }
     time_ms_ = std::max(time_ms_, hour_start) + 1 + static_cast<std::int64_t>(Uniform() * 2000.0);
     activity = ActivityAt(time_ms_);
@@ -120,7 +122,7 @@ SimTick MarketGenerator::Next() {
   price_ = std::max(1.0, std::round(price_ + step));
   anchor_ += kAnchorFollow * (price_ - anchor_);
 
-  SimTick tick;
+  SimTick tick{};
   tick.time = FloorDiv(time_ms_, 1000);
   tick.price = static_cast<std::int32_t>(std::min(price_, 2.0e9));
   // Mostly single lots, more in busy hours.

@@ -26,7 +26,7 @@ class MarketGenerator {
   std::uint64_t NextBits();
   double Uniform();  // in (0, 1)
   double Normal();   // mean 0, deviation 1 (sum of four uniforms)
-  // Activity at the time, looked up once per hour.
+  // Activity at the time, looked up once per quarter hour.
   double ActivityAt(std::int64_t time_ms);
 
   const SimProduct& product_;
@@ -38,7 +38,7 @@ class MarketGenerator {
   double trend_;
   double regime_;
   bool was_closed_ = false;
-  std::int64_t hour_begin_ms_ = 1;  // the hour the cached activity belongs to
+  std::int64_t hour_begin_ms_ = 1;  // the quarter hour the cached activity belongs to
   double hour_activity_ = 0.0;
   double hour_sigma_ = 0.0;
 };

@@ -8,6 +8,12 @@ namespace trevik {
 
 enum class SimCurrency { kUsd, kHkd };
 
+// Where a product trades, which sets its sessions and their time zone: the Chicago equity
+// index futures (America/Chicago, Sunday 17:00 to Friday 16:00 with a daily break from 16:00
+// to 17:00), the Hang Seng futures (Asia/Hong_Kong, a day session 09:15 to 12:00 and 13:00 to
+// 16:30, a night session 17:15 to 03:00 of the next morning, Monday to Friday).
+enum class SimExchange { kChicago, kHongKong };
+
 // One futures contract the simulated brokerage trades. Item codes are the root followed by a
 // month letter and one or two year digits ("NQZ20", "MHIH21").
 struct SimProduct {
@@ -20,10 +26,10 @@ struct SimProduct {
   double margin;             // per contract, in the product's currency
   std::int32_t start_price;  // in ticks: where a generated market begins
   double step_sigma;         // typical move of one tick at full activity, in ticks
-  // Activity by hour of the local clock, 0 when the market is closed in that hour.
+  // Activity by hour of the local clock while the market is open.
   std::array<float, 24> activity;
-  std::int32_t weekend_close_hour;  // Saturday: closed from this hour
-  std::int32_t week_open_hour;      // Monday: open again from this hour
+  SimExchange exchange;
+  double fee;  // per contract per side, in the product's currency
 };
 
 // The products the simulated brokerage knows.
@@ -37,7 +43,8 @@ const SimProduct* FindSimProduct(std::string_view item_code);
 // and the mini Hang Seng.
 std::array<std::string_view, 6> DefaultSimItemCodes();
 
-// Whether the market of the product trades at that civil time.
+// Whether the market of the product trades at that civil time of the local (Korean) clock,
+// with the exchange's time zone and daylight saving.
 bool SimMarketOpen(const SimProduct& product, std::int64_t civil_seconds);
 
 // Activity at that civil time (0 when closed).

@@ -42,7 +42,7 @@ SimPosition SimAccount::ApplyFill(const SimProduct& product, const SimMoneyRules
     it = positions.end() - 1;
   }
   SimPosition& position = *it;
-  fees_won += quantity * rules.fee_per_contract * rules.won_per_usd;
+  fees_won += quantity * rules.Fee(product) * rules.WonRate(product);
   std::int32_t opening = quantity;
   if (position.quantity > 0 && position.side != side) {
     const std::int32_t closing = std::min(position.quantity, quantity);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +37,14 @@ struct SimOrder {
 struct SimMoneyRules {
   double won_per_usd = 1200.0;
   double won_per_hkd = 155.0;
-  double fee_per_contract = 2.49;  // dollars per contract per side
+  std::map<std::string, double, std::less<>> fees;  // by product root; else the product's
   double WonRate(const SimProduct& product) const {
     return product.currency == SimCurrency::kHkd ? won_per_hkd : won_per_usd;
+  }
+  // Per contract per side, in the product's currency.
+  double Fee(const SimProduct& product) const {
+    const auto found = fees.find(product.root);
+    return found != fees.end() ? found->second : product.fee;
   }
 };
 

@@ -8,6 +8,7 @@
 #include "sim/brokerage/item_market.h"
 #include "sim/civil_time.h"
 #include "sim/item_master_writer.h"
+#include "sim/sim_settings.h"
 #include "sim/sim_terminal.h"
 #include "sim/tick_file.h"
 
@@ -66,6 +67,15 @@ std::unique_ptr<SimBrokerage> SimBrokerage::Open(const SimOptions& options, std:
   }
   SimOptions used = options;
   used.replay_item = replay_item;
+  if (!ReadSimConf(options.home, used, error)) {
+    return nullptr;
+  }
+  for (const std::string& setting : options.settings) {
+    if (!ApplySimSettingText(setting, used, error)) {
+      error = "--sim " + error;
+      return nullptr;
+    }
+  }
   std::unique_ptr<SimBrokerage> sim(new SimBrokerage(used, std::move(codes), replay));
   if (!sim->Start(error)) {
     return nullptr;
@@ -78,7 +88,7 @@ SimBrokerage::SimBrokerage(const SimOptions& options, std::vector<std::string> c
     : options_(options), replay_(replay) {
   rules_.won_per_usd = options.won_per_usd;
   rules_.won_per_hkd = options.won_per_hkd;
-  rules_.fee_per_contract = options.fee_per_contract;
+  rules_.fees = options.fees;
   items_.resize(codes.size());
   for (std::size_t i = 0; i < codes.size(); ++i) {
     items_[i].code = codes[i];

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -171,6 +172,11 @@ class SimBrokerage final : public BrokerControl {
   void ConsumeTradesBefore(std::int64_t limit, std::size_t skip);
   void AfterClockMoved();
   void MatchOrders(std::size_t item);
+  std::int32_t GeneratedSpreadAt(ItemMarket& item, std::int64_t time) const;
+  // Whether the product's market closed at some moment between the two trades.
+  static bool ClosedBetween(const SimProduct& product, std::int64_t from, std::int64_t to);
+  // Rejects an order placed while its market is closed; true when it was.
+  bool RejectWhileClosed(const SimOrder& order, const ItemMarket& item);
   void Fill(SimOrder& order, std::int32_t quantity, std::int32_t price_ticks);
   void QueueOrderReport(const SimOrder& order, std::string_view status, std::int32_t fill_qty,
                         std::int32_t fill_price, std::uint64_t ends_order = 0);
@@ -182,7 +188,9 @@ class SimBrokerage final : public BrokerControl {
   void QueueMessage(std::string_view screen, std::string_view message_utf8,
                     std::uint64_t ends_order = 0);
   const OrderMarks* MarksOf(std::int32_t number) const;
-  std::int32_t FillPart(const SimOrder& order) const;
+  // How much of the order fills now: all that remains, within the caps of the settings and
+  // the order's faults, and within `available` contracts (a trade's volume) when given.
+  std::int32_t FillPart(const SimOrder& order, std::int32_t available = INT32_MAX) const;
   std::uint64_t RecordOrder();
   void EndOrder(std::uint64_t record);
   void ReleaseHeldBalance(std::int64_t not_before);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,18 +38,32 @@ struct SimOptions {
   // checks the file itself when it opens).
   TickFileSummary tick_file_checked;
 
-  // Matching.
-  std::int32_t slippage_ticks = 0;    // market orders fill this many ticks against the order
-  std::int32_t partial_fill_max = 0;  // > 0: at most this many contracts fill per trade
-  bool quote_book_feed = false;       // also send the quote book feed
+  // Quotes and matching.
+  std::int32_t spread_ticks = 1;    // the spread of a replayed trade without bid and ask; the
+                                    // generated market's spread at its busiest (wider when quiet)
+  std::int32_t slippage_ticks = 0;  // market orders fill this many ticks beyond the quote
+  bool fill_at_touch = false;       // resting limits also fill on a trade at their price
+  // A resting order takes at most each trade's volume (shared among the orders it fills);
+  // off: it fills whole on one trade. `partial_fill_max` > 0 caps each fill at that many
+  // contracts instead.
+  bool fills_follow_volume = true;
+  std::int32_t partial_fill_max = 0;
+  bool market_hours = true;      // orders while the product's market is closed are rejected
+  bool quote_book_feed = false;  // also send the quote book feed
 
   // The account.
   std::string account = kSimDemoAccount;
   std::string account_password = kSimDemoPassword;
   double deposit_won = 100000000.0;
-  double fee_per_contract = 2.49;  // dollars per contract per side
+  // Fees per contract per side in the product's currency, by product root ("NQ", "MHI");
+  // a root not listed pays the product's own fee.
+  std::map<std::string, double, std::less<>> fees;
   double won_per_usd = 1200.0;
   double won_per_hkd = 155.0;
+
+  // `key = value` settings over the ones above, after those of <home>/sim/sim.conf (the
+  // keys of ApplySimSetting).
+  std::vector<std::string> settings;
 
   // The market position alone (no account change) is saved once this many simulated seconds
   // have passed since the last save; every change of the account, positions and orders is

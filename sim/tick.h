@@ -4,11 +4,14 @@
 
 namespace trevik {
 
-// One trade: civil seconds, price as a whole number of ticks, volume.
+// One trade: civil seconds, price as a whole number of ticks, volume, and the best bid and
+// ask quoted with it in ticks (both 0 when the source gave none).
 struct SimTick {
   std::int64_t time;
   std::int32_t price;
   std::int32_t volume;
+  std::int32_t bid;
+  std::int32_t ask;
 };
 
 // What a whole tick file holds, found by reading it once.

@@ -61,13 +61,13 @@ bool PriceInTicks(std::string_view text, double tick_size, std::int32_t& ticks, 
 }
 
 bool ParseTickLine(std::string_view line, double tick_size, SimTick& tick, std::string& why) {
-  std::string_view fields[4];
+  std::string_view fields[5];
   std::size_t count = 0;
   std::string_view rest = line;
   for (;;) {
     const std::size_t comma = rest.find(',');
-    if (count == 4) {
-      count = 5;
+    if (count == 5) {
+      count = 6;
       break;
     }
     fields[count++] = TrimBlanks(rest.substr(0, comma));
@@ -76,8 +76,8 @@ bool ParseTickLine(std::string_view line, double tick_size, SimTick& tick, std::
     }
     rest.remove_prefix(comma + 1);
   }
-  if (count < 2 || count > 3) {
-    why = "expected time,price[,volume]";
+  if (count < 2 || count == 4 || count > 5) {
+    why = "expected time,price[,volume[,bid,ask]]";
     return false;
   }
   if (!CivilSecondsOf(fields[0], tick.time)) {
@@ -88,8 +88,24 @@ bool ParseTickLine(std::string_view line, double tick_size, SimTick& tick, std::
     why = "price " + why;
     return false;
   }
+  tick.bid = 0;
+  tick.ask = 0;
+  if (count == 5) {
+    if (!PriceInTicks(fields[3], tick_size, tick.bid, why)) {
+      why = "bid " + why;
+      return false;
+    }
+    if (!PriceInTicks(fields[4], tick_size, tick.ask, why)) {
+      why = "ask " + why;
+      return false;
+    }
+    if (tick.bid > tick.ask) {
+      why = "bid is above ask";
+      return false;
+    }
+  }
   tick.volume = 1;
-  if (count == 3 && !ParseVolume(fields[2], tick.volume)) {
+  if (count >= 3 && !ParseVolume(fields[2], tick.volume)) {
     why = "volume is not a whole number";
     return false;
   }

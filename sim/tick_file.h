@@ -11,14 +11,16 @@
 
 namespace trevik {
 
-// A tick file: one trade a line, `time,price[,volume]`, time as YYYYMMDDHHMMSS of the local
-// clock. The first line may be a header (a first field that does not start with a digit);
-// blank lines are ignored; a line may end in "\r\n". The volume defaults to 1.
+// A tick file: one trade a line, `time,price[,volume[,bid,ask]]`, time as YYYYMMDDHHMMSS of
+// the local clock, bid and ask the best quotes when the trade was made. The first line may be a
+// header (a first field that does not start with a digit); blank lines are ignored; a line may
+// end in "\r\n". The volume defaults to 1; without quotes, bid and ask are 0.
 //
 // Refused, with the line number (counted from 1) in the error: a time that is not a real
 // 14-digit date and time, a time earlier than the line before, a price that is not a number
 // above 0 or not a whole number of ticks, a volume that is not a whole number of at least 0,
-// a wrong number of fields. An empty file (no trade) is refused too.
+// a bid or ask that is not a price on the grid or a bid above the ask, a wrong number of
+// fields. An empty file (no trade) is refused too.
 
 // A price text (digits with an optional fraction) as a whole number of ticks; false with what
 // is wrong with it ("is not a number above 0", "is off the tick grid of 0.25").

@@ -1,5 +1,7 @@
 #include "apps/headless/headless_options.h"
 
+#include "sim/sim_settings.h"
+
 #include <charconv>
 #include <limits>
 #include <string_view>
@@ -9,6 +11,7 @@
 #include "persistence/settings_ranges.h"
 #include "persistence/trade_database.h"
 #include "sim/civil_time.h"
+#include "sim/sim_settings.h"
 
 namespace trevik {
 namespace {
@@ -64,7 +67,7 @@ constexpr std::string_view kHeadlessUsage[] = {
     "[--live-from YYYYMMDDHHMMSS] | --seed N] [--actions FILE] [--realtime] [--until "
     "YYYYMMDDHHMMSS | --duration SECONDS] [--start-trading] [--no-fast-path] [--summary-json "
     "FILE] [--alert-webhook URL] [--fault KIND[=VALUE][@YYYYMMDDHHMMSS]]... "
-    "[--faults random:SEED:COUNT]"};
+    "[--faults random:SEED:COUNT] [--sim SETTING=VALUE]..."};
 
 constexpr OptionHelp kHeadlessOptions[] = {
     {"--home DIR",
@@ -111,6 +114,11 @@ constexpr OptionHelp kHeadlessOptions[] = {
     {"--faults random:SEED:COUNT",
      "A seeded campaign: COUNT single faults of kinds drawn from all kinds at random moments "
      "of the run."},
+    {"--sim SETTING=VALUE",
+     "A setting of the simulated brokerage for this run, over <home>/sim/sim.conf "
+     "(repeatable): spread_ticks, slippage_ticks, fill_at_touch, partial_fills, market_hours, "
+     "fee.ROOT (fee.NQ, fee.MHI, ...), deposit, won_per_usd, won_per_hkd, quote_book_feed. "
+     "An unknown key or a bad value ends the program with exit status 2."},
     {"--summary-json FILE",
      "Write the end summary as JSON: ticks, closed_sets, "
      "realized_profit, fees, day_result_won, engine_position, "
@@ -220,6 +228,15 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& op
         return false;
       }
       options.alert_webhook = value;
+    } else if (arg == "--sim") {
+      // Checked here against a scratch set of options, applied over sim.conf when the
+      // brokerage opens.
+      SimOptions check;
+      if (!ApplySimSettingText(value, check, error)) {
+        error = "--sim " + error;
+        return false;
+      }
+      options.sim_settings.emplace_back(value);
     } else if (arg == "--fault") {
       SimFaultSwitch fault_switch;
       if (!ParseSimFault(value, fault_switch, error)) {

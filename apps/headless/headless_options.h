@@ -27,9 +27,10 @@ struct HeadlessOptions {
   bool full_indicator_recompute = false;  // --no-fast-path
   std::string summary_json;               // where the end summary goes as JSON
   std::string alert_webhook;  // --alert-webhook URL: wins over trevik.conf and the environment
-  std::vector<SimFaultSwitch> faults;  // --fault, in order
-  SimRandomFaults random_faults;       // --faults random:SEED:COUNT
-  bool help = false;                   // --help: print the usage and end
+  std::vector<SimFaultSwitch> faults;     // --fault, in order
+  SimRandomFaults random_faults;          // --faults random:SEED:COUNT
+  std::vector<std::string> sim_settings;  // --sim KEY=VALUE, in order
+  bool help = false;                      // --help: print the usage and end
 };
 
 // The seconds a run on the generated market lasts when neither --until nor --duration is given.

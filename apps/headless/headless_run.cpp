@@ -26,6 +26,7 @@
 #include "persistence/trade_database.h"
 #include "sim/civil_time.h"
 #include "sim/products.h"
+#include "sim/sim_settings.h"
 #include "sim/tick_file.h"
 
 namespace trevik {
@@ -146,6 +147,11 @@ bool PlanRun(const HeadlessOptions& options, RunPlan& plan) {
     Refuse("--until is not a time: " + options.until);
     return false;
   }
+  SimOptions sim_check;
+  if (!ReadSimConf(plan.home, sim_check, error)) {
+    Refuse(error);
+    return false;
+  }
 
   const std::unique_ptr<CTradeDataBase> database = ExistingStore(plan.home);
   ItemList list;
@@ -229,6 +235,7 @@ SimOptions SimOptionsFor(const HeadlessOptions& options, const RunPlan& plan) {
   sim.live_from = options.live_from;
   sim.account = plan.login.account_number;
   sim.account_password = plan.login.account_password;
+  sim.settings = options.sim_settings;
   return sim;
 }
 

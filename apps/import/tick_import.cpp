@@ -65,11 +65,11 @@ bool TickImport::Begin(const ImportSettings& settings, std::string& error) {
     error = "a bar must last 4 seconds or more";
     return false;
   }
-  if (!to_.Load(settings_.to_zone, error)) {
+  if (!TimeZone::Load(settings_.to_zone, to_, error)) {
     return false;
   }
   convert_ = !settings_.from_zone.empty();
-  if (convert_ && !from_.Load(settings_.from_zone, error)) {
+  if (convert_ && !TimeZone::Load(settings_.from_zone, from_, error)) {
     return false;
   }
   has_given_ = !settings_.columns.empty();

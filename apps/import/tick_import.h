@@ -8,8 +8,8 @@
 
 #include "apps/import/column_layout.h"
 #include "apps/import/source_time.h"
-#include "apps/import/time_zone.h"
 #include "base/clock_zone.h"
+#include "base/time_zone.h"
 
 namespace trevik {
 

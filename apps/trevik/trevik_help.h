@@ -8,13 +8,17 @@
 
 namespace trevik {
 
-inline constexpr std::string_view kTrevikUsage[] = {"[--home DIR] [norun | LAUNCHER_NAME]",
-                                                    "--settings-changed"};
+inline constexpr std::string_view kTrevikUsage[] = {
+    "[--home DIR] [--sim-pace X] [norun | LAUNCHER_NAME]", "--settings-changed"};
 
 inline constexpr OptionHelp kTrevikOptions[] = {
     {"--home DIR",
      "The home folder (DataBase, Log, Sounds, trevik.conf). Default: "
      "$TREVIK_HOME, else $XDG_DATA_HOME/trevik (~/.local/share/trevik)."},
+    {"--sim-pace X",
+     "Run the simulated market at X times the wall clock (above 0, at most 3600; 60 makes a "
+     "minute a second), over sim_pace of trevik.conf; the program's clock follows it. A new "
+     "market starts at 08:15, inside the default trading window."},
     {"--settings-changed",
      "Tell the running trevik of this user that the stored settings were "
      "rewritten, so it reloads them, and end."},

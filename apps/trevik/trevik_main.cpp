@@ -22,6 +22,14 @@ int main(int argc, char** argv) {
   };
   wiring.link = [](const trevik::LinkParts& parts,
                    std::string& error) -> std::unique_ptr<trevik::LiveLink> {
+    double pace = 1.0;
+    if (!parts.sim_pace.empty() && !trevik::ReadSimPace(parts.sim_pace, pace)) {
+      error =
+          "the simulated market's pace (--sim-pace or sim_pace) is not a number above 0 and "
+          "at most 3600: " +
+          parts.sim_pace;
+      return nullptr;
+    }
     return trevik::SimLiveLink::Open(trevik::SimLiveLink::Parts{parts.loop,
                                                                 parts.clock,
                                                                 parts.display,
@@ -30,7 +38,8 @@ int main(int argc, char** argv) {
                                                                 200,
                                                                 parts.events,
                                                                 parts.sim_faults,
-                                                                {}},
+                                                                {},
+                                                                pace},
                                      error);
   };
   wiring.panels = trevik::CreateMainPanels;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "sim/brokerage/fill_rules.h"
 #include "sim/chart_history.h"
 #include "sim/market_generator.h"
 #include "sim/products.h"
@@ -26,6 +28,12 @@ struct SimBrokerage::ItemMarket {
   std::uint64_t consumed = 0;
   bool has_last = false;
   SimTick last{};
+  SimQuote quote;                         // the best bid and ask with the last trade
+  bool at_ask = true;                     // the last trade was a buyer's (at the ask)
+  bool opening = false;                   // the last trade opened a session
+  std::int32_t volume_left = 0;           // of the last trade, not yet taken by resting orders
+  std::int64_t spread_block = INT64_MIN;  // the quarter hour `spread` belongs to
+  std::int32_t spread = 0;                // the generated market's spread then
   bool feed_on = false;
   bool feed_before_loss = false;  // the feed resumes when a lost connection comes back
 };

@@ -11,6 +11,12 @@
 #include "sim/civil_time.h"
 
 namespace trevik {
+namespace {
+
+// The generated market's spread follows its activity, looked up once per quarter hour.
+constexpr std::int64_t kSpreadBlockSeconds = 900;
+
+}  // namespace
 
 void SimBrokerage::Activate(std::size_t index, std::uint64_t exact_count, bool exact) {
   ItemMarket& item = items_[index];
@@ -41,6 +47,8 @@ void SimBrokerage::Activate(std::size_t index, std::uint64_t exact_count, bool e
         for (SimTick t = pass.Next(); t.time < first.time; t = pass.Next()) {
           t.price = std::max(1, t.price + shift);
           item.history->Add(t);
+          item.quote = QuoteOfTrade(t, item.has_last ? item.last.price : 0, item.at_ask,
+                                    options_.spread_ticks);
           item.last = t;
           item.has_last = true;
         }
@@ -93,11 +101,40 @@ bool SimBrokerage::Peek(std::size_t index) {
   return true;
 }
 
+std::int32_t SimBrokerage::GeneratedSpreadAt(ItemMarket& item, std::int64_t time) const {
+  const std::int64_t block = FloorDiv(time, kSpreadBlockSeconds);
+  if (block != item.spread_block) {
+    item.spread_block = block;
+    item.spread = GeneratedSpread(options_.spread_ticks,
+                                  SimActivity(*item.product, block * kSpreadBlockSeconds));
+  }
+  return item.spread;
+}
+
+bool SimBrokerage::ClosedBetween(const SimProduct& product, std::int64_t from, std::int64_t to) {
+  // Sessions close for at least three quarters of an hour, on quarter hours.
+  if (to - from < kSpreadBlockSeconds) {
+    return false;
+  }
+  for (std::int64_t t = from + 300; t < to; t += 300) {
+    if (!SimMarketOpen(product, t)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void SimBrokerage::Consume(std::size_t index, bool live) {
   ItemMarket& item = items_[index];
   const SimTick tick = item.peek;
   item.has_peek = false;
   item.history->Add(tick);
+  item.opening = item.has_last && options_.market_hours &&
+                 ClosedBetween(*item.product, item.last.time, tick.time);
+  item.quote =
+      QuoteOfTrade(tick, item.has_last ? item.last.price : 0, item.at_ask,
+                   item.replay ? options_.spread_ticks : GeneratedSpreadAt(item, tick.time));
+  item.volume_left = tick.volume;
   item.last = tick;
   item.has_last = true;
   ++item.consumed;
@@ -134,6 +171,8 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
       book.item = index;
       book.real = event.real;
       book.real.book = true;
+      WritePrice(*item.product, item.quote.bid, book.real.bid, sizeof book.real.bid);
+      WritePrice(*item.product, item.quote.ask, book.real.ask, sizeof book.real.ask);
       queue_.Push(std::move(event));
       queue_.Push(std::move(book));
     } else {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/leading_number.h"
+#include "sim/brokerage/fill_rules.h"
 #include "sim/brokerage/item_market.h"
 #include "sim/brokerage/sim_texts.h"
 
@@ -21,11 +22,12 @@ const SimBrokerage::OrderMarks* SimBrokerage::MarksOf(std::int32_t number) const
   return found != marks_.end() ? &found->second : nullptr;
 }
 
-std::int32_t SimBrokerage::FillPart(const SimOrder& order) const {
+std::int32_t SimBrokerage::FillPart(const SimOrder& order, std::int32_t available) const {
   const OrderMarks* marks = MarksOf(order.number);
   const std::int32_t most =
       marks != nullptr && marks->partial_max > 0 ? marks->partial_max : options_.partial_fill_max;
-  return most > 0 ? std::min(order.remaining(), most) : order.remaining();
+  const std::int32_t part = most > 0 ? std::min(order.remaining(), most) : order.remaining();
+  return std::min(part, std::max(0, available));
 }
 
 std::int32_t SimBrokerage::FreeQuantity(const SimProduct& product) const {
@@ -65,6 +67,9 @@ std::int32_t SimBrokerage::NewOrder(std::string_view, std::int32_t kind, std::st
   order.quantity = quantity;
   order.price_type = type == "2" ? 2 : 1;
   order.limit = limit;
+  if (RejectWhileClosed(order, item)) {
+    return 0;
+  }
 
   if (faults_.reject_orders > 0) {
     --faults_.reject_orders;
@@ -108,20 +113,15 @@ std::int32_t SimBrokerage::NewOrder(std::string_view, std::int32_t kind, std::st
   account_.orders.push_back(order);
   QueueOrderReport(order, "11", 0, 0);
   state_dirty_ = true;
-  // A market order, or a limit already at or beyond the market, fills at once.
-  if (item.has_last) {
+  // A market order, or a limit that reaches the opposite side, fills at once there.
+  if (item.has_last && item.quote.ask > 0) {
     SimOrder& placed = account_.orders.back();
-    const std::int32_t current = item.last.price;
-    const std::int32_t slip = std::max(0, options_.slippage_ticks);
     std::int32_t fill_price = 0;
-    bool fills = false;
+    bool fills = true;
     if (placed.price_type == 1) {
-      fills = true;
-      fill_price = placed.side == kSimBuy ? current + slip : std::max(1, current - slip);
-    } else if ((placed.side == kSimBuy && placed.limit >= current) ||
-               (placed.side == kSimSell && placed.limit <= current)) {
-      fills = true;
-      fill_price = current;
+      fill_price = MarketFillPrice(placed.side, item.quote, options_.slippage_ticks);
+    } else {
+      fills = LimitFillsOnEntry(placed.side, placed.limit, item.quote, fill_price);
     }
     if (fills) {
       Fill(placed, FillPart(placed), fill_price);
@@ -133,6 +133,15 @@ std::int32_t SimBrokerage::NewOrder(std::string_view, std::int32_t kind, std::st
   }
   SaveState(true);
   return 0;
+}
+
+bool SimBrokerage::RejectWhileClosed(const SimOrder& order, const ItemMarket& item) {
+  if (!options_.market_hours || SimMarketOpen(*item.product, now_)) {
+    return false;
+  }
+  QueueMessage("14", "[00790] 장운영시간이 아니므로 주문이 거부되었습니다 (" + order.code + ")");
+  Reject(order, false, false);
+  return true;
 }
 
 void SimBrokerage::Reject(SimOrder order, bool by_message, bool accept_first) {
@@ -229,31 +238,35 @@ void SimBrokerage::Fill(SimOrder& order, std::int32_t quantity, std::int32_t pri
 }
 
 void SimBrokerage::MatchOrders(std::size_t index) {
-  const ItemMarket& item = items_[index];
+  ItemMarket& item = items_[index];
   const std::int32_t price = item.last.price;
   for (std::size_t i = 0; i < account_.orders.size();) {
     SimOrder& order = account_.orders[i];
-    std::int32_t fill_price = 0;
-    bool fills = false;
     if (order.code != item.code) {
       ++i;
       continue;
     }
+    std::int32_t fill_price = 0;
+    bool fills = true;
     if (order.price_type == 1) {
-      const std::int32_t slip = std::max(0, options_.slippage_ticks);
-      fills = true;
-      fill_price = order.side == kSimBuy ? price + slip : std::max(1, price - slip);
-    } else if ((order.side == kSimBuy && price < order.limit) ||
-               (order.side == kSimSell && price > order.limit)) {
-      fills = true;
-      fill_price = order.limit;
+      fills = item.quote.ask > 0;
+      fill_price = MarketFillPrice(order.side, item.quote, options_.slippage_ticks);
+    } else {
+      fills = LimitFillsOnTrade(order.side, order.limit, price, options_.fill_at_touch,
+                                item.opening, fill_price);
     }
-    if (!fills) {
+    // A resting order takes at most what the trade left.
+    const std::int32_t part =
+        fills ? FillPart(order, options_.fills_follow_volume ? item.volume_left : INT32_MAX) : 0;
+    if (part < 1) {
       ++i;
       continue;
     }
+    if (options_.fills_follow_volume) {
+      item.volume_left -= part;
+    }
     const std::size_t before = account_.orders.size();
-    Fill(order, FillPart(order), fill_price);
+    Fill(order, part, fill_price);
     if (account_.orders.size() == before) {
       ++i;
     }

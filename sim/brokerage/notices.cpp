@@ -217,15 +217,16 @@ std::string SimBrokerage::GetRealField(std::string_view, std::string_view feed_n
     }
   }
   if (feed_name == SimFeeds().book_feed && current_real_.book) {
-    // The book carries the last price as both the best bid and the best ask.
+    // The book carries the best bid (51) and the best ask (52).
     switch (field) {
       case 22:
         return current_real_.date;
       case 20:
         return current_real_.time;
       case 51:
+        return current_real_.bid;
       case 52:
-        return current_real_.price;
+        return current_real_.ask;
       default:
         return "";
     }

@@ -196,7 +196,7 @@ TEST_F(HeadlessAlertsTest, TheChatFormGoesToTheAddressOfTrevikConfWhoseTokenNeve
     EXPECT_EQ(request.body.rfind("{\"chat_id\":\"-1001\",\"text\":\"[trevik-headless] ", 0), 0u)
         << request.body;
   }
-  EXPECT_NE(requests[0].body.find("1차 세트 청산: 매수 1계약 12000.00 → 12010.00, 손익 200.00$"),
+  EXPECT_NE(requests[0].body.find("1차 세트 청산: 매수 1계약 12000.00 → 12009.75, 손익 195.00$"),
             std::string::npos)
       << requests[0].body;
   EXPECT_NE(requests[1].body.find("trevik-headless 종료"), std::string::npos);
@@ -271,7 +271,7 @@ TEST_F(HeadlessAlertsTest, TheDesktopNotificationsReachTheNotificationServiceOfT
     EXPECT_EQ(notes[i].summary, summaries[i]);
   }
   EXPECT_EQ(notes[0].body, "[NQZ20] 1차 진입체결: 매수 1계약 12000.00, 세트손익 0.00$");
-  EXPECT_NE(notes[1].body.find("매도 1계약 12010.00"), std::string::npos) << notes[1].body;
+  EXPECT_NE(notes[1].body.find("매도 1계약 12009.75"), std::string::npos) << notes[1].body;
 }
 
 }  // namespace

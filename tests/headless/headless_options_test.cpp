@@ -19,6 +19,7 @@ const std::map<std::string, std::string> kSampleValues = {
     {"NUMBER", "0000000001"},
     {"CODE", "NQZ20"},
     {"KEY=VALUE", "day_loss_limit=1000"},
+    {"SETTING=VALUE", "spread_ticks=2"},
     {"FILE", "ticks.csv"},
     {"YYYYMMDDHHMMSS", "20201201090000"},
     {"N", "7"},

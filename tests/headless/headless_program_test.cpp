@@ -89,8 +89,10 @@ TEST_F(HeadlessProgramTest, GeneratedMarketLogsInLoadsTheHistoryStartsAndWritesT
   EXPECT_TRUE(log_file);
 }
 
-// The operator buys one contract at 12,000.00 and liquidates it at 12,010.00: 40 ticks of
-// $5 are $200, and the fees are 2.49 a side.
+// The operator buys one contract at 12,000.00 and liquidates it when the market trades at
+// 12,010.00. With the default spread of one tick the buy fills at the ask (the market traded
+// there last, after an uptick) and the sale at the bid, 12,009.75: 39 ticks of $5 are $195,
+// and the fees are 2.49 a side. The run log shows both fills at the quote's side.
 TEST_F(HeadlessProgramTest, ATickFileAndActionsMakeAKnownTrade) {
   const auto ticks = Write("ticks.csv", StepTickText());
   const auto actions = Write("actions.txt",
@@ -105,7 +107,7 @@ TEST_F(HeadlessProgramTest, ATickFileAndActionsMakeAKnownTrade) {
   ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
   EXPECT_EQ(CountLines(run.output, "매수 진입조건 - 사용자 대기진입"), 1) << run.output;
   EXPECT_EQ(CountLines(run.output, "포지션 진입체결: 진입가:12000.00, 수량:1"), 1) << run.output;
-  EXPECT_EQ(CountLines(run.output, "포지션 청산체결: 청산가:12010.00 수량:1"), 1) << run.output;
+  EXPECT_EQ(CountLines(run.output, "포지션 청산체결: 청산가:12009.75 수량:1"), 1) << run.output;
 
   const std::vector<TradeRow> trades = StoredTrades(home_);
   ASSERT_EQ(trades.size(), 1u);
@@ -113,8 +115,8 @@ TEST_F(HeadlessProgramTest, ATickFileAndActionsMakeAKnownTrade) {
   EXPECT_EQ(trades[0].side, 2);
   EXPECT_EQ(trades[0].volume, 1);
   EXPECT_DOUBLE_EQ(trades[0].in_price, 12000.0);
-  EXPECT_DOUBLE_EQ(trades[0].out_price, 12010.0);
-  EXPECT_DOUBLE_EQ(trades[0].profit, 200.0);
+  EXPECT_DOUBLE_EQ(trades[0].out_price, 12009.75);
+  EXPECT_DOUBLE_EQ(trades[0].profit, 195.0);
   EXPECT_NEAR(trades[0].fee, 4.98, 1e-9);
   EXPECT_EQ(std::string(trades[0].in_time).substr(0, 12), "202012010920");
   EXPECT_EQ(std::string(trades[0].out_time).substr(0, 12), "202012010940");
@@ -126,7 +128,7 @@ TEST_F(HeadlessProgramTest, ATickFileAndActionsMakeAKnownTrade) {
   ASSERT_TRUE(JsonNumber(json, "closed_sets", value));
   EXPECT_EQ(value, 1);
   ASSERT_TRUE(JsonNumber(json, "realized_profit", value));
-  EXPECT_DOUBLE_EQ(value, 200.0);
+  EXPECT_DOUBLE_EQ(value, 195.0);
   ASSERT_TRUE(JsonNumber(json, "fees", value));
   EXPECT_DOUBLE_EQ(value, 4.98);
   ASSERT_TRUE(JsonNumber(json, "engine_position", value));
@@ -140,6 +142,50 @@ TEST_F(HeadlessProgramTest, ATickFileAndActionsMakeAKnownTrade) {
 // Killed in the middle of a position (here: ended at --until), the program finds the book
 // and the brokerage as they were and goes on; a book that no longer matches the brokerage
 // stops the start-up with the balance message and a failing exit.
+// The brokerage's settings: sim.conf of the home folder, and --sim over it for one run; a bad
+// key or value in either ends the program with exit status 2 before anything is written.
+TEST_F(HeadlessProgramTest, SimSettingsComeFromSimConfAndTheCommandLine) {
+  const auto ticks = Write("ticks.csv", StepTickText());
+  const auto actions = Write("actions.txt", "20201201092000,buy\n20201201094000,liquidate\n");
+  const std::string known = std::string(kKnownTradeSettings) + "--ticks '" + ticks.string() +
+                            "' --actions '" + actions.string() + "' ";
+  struct Case {
+    const char* name;
+    const char* conf;  // nullptr: no sim.conf
+    const char* sim;   // --sim arguments
+    int exit_code;
+    const char* exit_line;  // with exit code 0
+  };
+  const Case cases[] = {
+      {"no spread from sim.conf", "# the old market\nspread_ticks = 0\n", "", 0,
+       "포지션 청산체결: 청산가:12010.00 수량:1"},
+      {"--sim over sim.conf", "spread_ticks = 0\n", "--sim spread_ticks=2 ", 0,
+       "포지션 청산체결: 청산가:12009.50 수량:1"},
+      {"slippage on the command line", nullptr, "--sim slippage_ticks=1 --sim fee.NQ=1.5 ", 0,
+       "포지션 청산체결: 청산가:12009.50 수량:1"},
+      {"unknown key on the command line", nullptr, "--sim spread=2 ", 2, ""},
+      {"bad value on the command line", nullptr, "--sim partial_fills=some ", 2, ""},
+      {"bad line in sim.conf", "spread_ticks = 0\nfill_at_touch = maybe\n", "", 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path home = root_ / (std::string("home_") + c.name);
+    std::filesystem::remove_all(home);
+    if (c.conf != nullptr) {
+      std::filesystem::create_directories(home / "sim");
+      WriteWholeFile(home / "sim" / "sim.conf", c.conf);
+    }
+    const ProgramRun run = RunAt(home, known + c.sim);
+    ASSERT_EQ(run.exit_code, c.exit_code) << run.output << run.errors;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(CountLines(run.output, c.exit_line), 1) << run.output;
+    } else {
+      EXPECT_FALSE(run.errors.empty());
+      EXPECT_FALSE(std::filesystem::exists(home / "DataBase")) << "nothing is written";
+    }
+  }
+}
+
 TEST_F(HeadlessProgramTest, ARestartFindsThePositionAndAMismatchStopsTheStart) {
   const auto ticks = Write("ticks.csv", StepTickText());
   const auto actions = Write("actions.txt", "20201201092000,buy\n");
@@ -209,6 +255,8 @@ TEST_F(HeadlessProgramTest, TheFastPathGivesTheSameRunAsTheFullRecompute) {
 // in New York (the spring and autumn nights of its daylight-saving changes).
 TEST_F(HeadlessProgramTest, TheMachinesTimeZoneChangesNothing) {
   // The operator buys and sells inside the hour New York skips (spring) or repeats (autumn).
+  // Those nights are Sunday mornings here, when Chicago's market is closed: the brokerage is
+  // told to take orders at any hour, as the program's clock is what this is about.
   const struct {
     const char* start;
     const char* actions;
@@ -227,8 +275,9 @@ TEST_F(HeadlessProgramTest, TheMachinesTimeZoneChangesNothing) {
       runs.push_back(
           testing_support::RunProgram(std::string("TZ=") + zone + " " + TREVIK_HEADLESS_PROGRAM,
                                       "--home '" + home.string() + "' " + kKnownTradeSettings +
-                                          "--set day_loss_limit_use=0 --ticks '" + ticks.string() +
-                                          "' --actions '" + actions.string() + "'",
+                                          "--set day_loss_limit_use=0 --sim market_hours=always "
+                                          "--ticks '" +
+                                          ticks.string() + "' --actions '" + actions.string() + "'",
                                       root_ / "config"));
       ASSERT_EQ(runs.back().exit_code, 0) << zone << runs.back().errors;
       std::string logs;

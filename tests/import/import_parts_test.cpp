@@ -10,7 +10,7 @@
 #include "apps/import/input_lines.h"
 #include "apps/import/source_time.h"
 #include "apps/import/tick_import.h"
-#include "apps/import/time_zone.h"
+#include "base/time_zone.h"
 #include "base/whole_file.h"
 #include "sim/civil_time.h"
 
@@ -53,7 +53,7 @@ TEST(TimeZone, OffsetsFollowDaylightSavingAsItWasEachYear) {
   for (const Case& c : cases) {
     TimeZone zone;
     std::string error;
-    ASSERT_TRUE(zone.Load(c.zone, error)) << error;
+    ASSERT_TRUE(TimeZone::Load(c.zone, zone, error)) << error;
     EXPECT_EQ(zone.OffsetAt(c.utc), c.offset) << c.zone << " " << c.utc;
   }
 }
@@ -64,7 +64,7 @@ TEST(TimeZone, LocalReadingsInAGapHaveNoInstantAndInADoubledHourTwo) {
   }
   TimeZone chicago;
   std::string error;
-  ASSERT_TRUE(chicago.Load("America/Chicago", error)) << error;
+  ASSERT_TRUE(TimeZone::Load("America/Chicago", chicago, error)) << error;
   std::int64_t instants[2] = {0, 0};
   EXPECT_EQ(chicago.InstantsOf(Civil("20060402023000"), instants), 0);
   ASSERT_EQ(chicago.InstantsOf(Civil("20061029013000"), instants), 2);
@@ -79,20 +79,17 @@ TEST(TimeZone, NamesThatLeaveTheDatabaseOrDoNotExistAreRefused) {
                            "America/Nowhere", "America//Chicago", "Asia/Seoul;rm"}) {
     TimeZone zone;
     std::string error;
-    EXPECT_FALSE(zone.Load(name, error)) << name;
+    EXPECT_FALSE(TimeZone::Load(name, zone, error)) << name;
     EXPECT_FALSE(error.empty());
   }
   TimeZone zone;
-  std::string error;
-  EXPECT_FALSE(zone.Parse("TZif2 cut short", error));
-  EXPECT_FALSE(zone.Parse("not a zone file at all, but long enough to hold a header", error));
+  EXPECT_FALSE(zone.ReadTzif("TZif2 cut short"));
+  EXPECT_FALSE(zone.ReadTzif("not a zone file at all, but long enough to hold a header"));
   // A damaged Seoul file (found by fuzzing) whose offsets lie days from UTC.
   std::string damaged;
   ASSERT_TRUE(
       ReadWholeFile(std::string(TREVIK_IMPORT_DATA) + "/offset_beyond_a_day.tzif", damaged));
-  error.clear();
-  EXPECT_FALSE(zone.Parse(damaged, error));
-  EXPECT_NE(error.find("more than a day"), std::string::npos) << error;
+  EXPECT_FALSE(zone.ReadTzif(damaged));
 }
 
 TEST(SourceTime, CommonLayoutsOfOneField) {

@@ -20,8 +20,8 @@ ChartHistory Filled(std::size_t trades, std::size_t tick_capacity = 1 << 16) {
   ChartHistory history(tick_capacity, 1 << 12);
   const std::int64_t start = Civil("20201201080000");
   for (std::size_t i = 0; i < trades; ++i) {
-    history.Add(
-        SimTick{start + static_cast<std::int64_t>(i) * 20, 1000 + static_cast<std::int32_t>(i), 1});
+    history.Add(SimTick{start + static_cast<std::int64_t>(i) * 20,
+                        1000 + static_cast<std::int32_t>(i), 1, 0, 0});
   }
   return history;
 }

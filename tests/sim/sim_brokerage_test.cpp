@@ -212,7 +212,8 @@ TEST_F(SimBrokerageTest, AccountAnswersCarryWonFiguresPositionsAndOrderableQuant
         << c.side;
   }
 
-  // Close at 12001.00: 4 ticks of 5 dollars = 24,000 won; fees 2 x 2.49 dollars = 5,976 won.
+  // Close at the bid of 12001.00, 12000.75 (one tick below the trade, which was at the ask):
+  // 3 ticks of 5 dollars = 18,000 won; fees 2 x 2.49 dollars = 5,976 won.
   sim->PlaceOrder(kSimConnectionKey, "0", "17", kSimDemoAccount, 3, "NQZ20", 0, "", "", "", "2",
                   kSimDemoAccount);
   Order(*sim, kSimSell, "NQZ20", 1);
@@ -221,12 +222,12 @@ TEST_F(SimBrokerageTest, AccountAnswersCarryWonFiguresPositionsAndOrderableQuant
       Request(*sim, sink, "ph131501a", "3",
               {account[0], account[1], {"조회일자", "20201201"}, {"통화코드", "TOT_KRW"}});
   ASSERT_EQ(assets.number, 1);
-  EXPECT_EQ(Output(*sim, assets, 0, "청산손익"), "24000");
+  EXPECT_EQ(Output(*sim, assets, 0, "청산손익"), "18000");
   EXPECT_EQ(Output(*sim, assets, 0, "수수료"), "-5976");
-  EXPECT_EQ(Output(*sim, assets, 0, "당일예탁금잔액"), "100018024");
+  EXPECT_EQ(Output(*sim, assets, 0, "당일예탁금잔액"), "100012024");
   EXPECT_EQ(Output(*sim, assets, 0, "위탁증거금"), "0");
   EXPECT_EQ(Output(*sim, assets, 0, "평가손익"), "0");
-  EXPECT_EQ(Output(*sim, assets, 0, "주문가능금액"), "100018024");
+  EXPECT_EQ(Output(*sim, assets, 0, "주문가능금액"), "100012024");
   EXPECT_EQ(Output(*sim, assets, 0, "없는필드"), "");
   EXPECT_EQ(Output(*sim, assets, 1, "청산손익"), "");
 

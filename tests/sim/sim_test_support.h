@@ -61,7 +61,7 @@ class RecordingSink final : public BrokerControlEvents {
   void OnRealData(std::string_view t1, std::string_view code, std::string_view feed,
                   std::string_view) override {
     SeenEvent e{"real", 0, {std::string(t1), std::string(code), ToUtf8(feed)}, {}};
-    for (const std::int32_t field : {22, 20, 10}) {
+    for (const std::int32_t field : {22, 20, 10, 51, 52}) {
       e.fields[field] = sim_.GetRealField(t1, feed, field);
     }
     events.push_back(std::move(e));

@@ -23,11 +23,12 @@ TEST(TickFile, ReadsHeaderBlankLinesCarriageReturnsAndOptionalVolume) {
       "20201201080000,12000.25,3\r\n"
       "   \n"
       "20201201080000,12000.50\n"
-      "20201201080105, 11999.75 , 0\n";
+      "20201201080105, 11999.75 , 0\n"
+      "20201201080106,11999.75,2,11999.50,11999.75\n";
   std::vector<SimTick> ticks;
   std::string error;
   ASSERT_TRUE(ParseTickText(text, 0.25, ticks, error)) << error;
-  ASSERT_EQ(ticks.size(), 3U);
+  ASSERT_EQ(ticks.size(), 4U);
   EXPECT_EQ(CivilText(ticks[0].time), "20201201080000");
   EXPECT_EQ(ticks[0].price, 48001);
   EXPECT_EQ(ticks[0].volume, 3);
@@ -36,6 +37,11 @@ TEST(TickFile, ReadsHeaderBlankLinesCarriageReturnsAndOptionalVolume) {
   EXPECT_EQ(CivilText(ticks[2].time), "20201201080105");
   EXPECT_EQ(ticks[2].price, 47999);
   EXPECT_EQ(ticks[2].volume, 0);
+  EXPECT_EQ(ticks[2].bid, 0);  // no quotes given
+  EXPECT_EQ(ticks[2].ask, 0);
+  EXPECT_EQ(ticks[3].volume, 2);
+  EXPECT_EQ(ticks[3].bid, 47998);
+  EXPECT_EQ(ticks[3].ask, 47999);
 }
 
 TEST(TickFile, RefusesBadLinesWithTheirLineNumber) {
@@ -51,6 +57,10 @@ TEST(TickFile, RefusesBadLinesWithTheirLineNumber) {
       {"20201201080002,1e4", "not a number above 0"},
       {"20201201080002", "expected time,price"},
       {"20201201080002,12000.00,1,2", "expected time,price"},
+      {"20201201080002,12000.00,1,11999.75,12000.00,1", "expected time,price"},
+      {"20201201080002,12000.00,1,11999.80,12000.00", "bid is off the tick grid"},
+      {"20201201080002,12000.00,1,11999.75,", "ask is not a number above 0"},
+      {"20201201080002,12000.00,1,12000.25,12000.00", "bid is above ask"},
       {"2020120108000,12000.00", "not YYYYMMDDHHMMSS"},
       {"20201301080002,12000.00", "not YYYYMMDDHHMMSS"},
       {"20201201250002,12000.00", "not YYYYMMDDHHMMSS"},

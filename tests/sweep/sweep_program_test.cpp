@@ -326,16 +326,31 @@ TEST(SweepProgramTest, BadSettingsAreRefusedBeforeAnyRun) {
         << run.output << run.errors;
     EXPECT_FALSE(fs::exists(out / "runs")) << "nothing ran: " << c.arguments;
   }
-  // --sim is passed on only to a headless program that knows it.
-  const ProgramRun help = RunProgram(TREVIK_HEADLESS_PROGRAM, "--help", root / "config");
-  if (help.output.find("--sim") == std::string::npos) {
-    const ProgramRun run = RunSweepProgram("--ticks '" + (root / "days").string() + "' --out '" +
-                                               (root / "out").string() + "' --sim spread=2",
-                                           root);
-    EXPECT_EQ(run.exit_code, 2);
-    EXPECT_NE(run.output.find("--sim needs a trevik-headless that knows --sim"), std::string::npos)
-        << run.output;
-  }
+  fs::remove_all(root);
+}
+
+// The headless program lists --sim, so the sweep passes its values on to every run: runs with
+// a good setting succeed, and one the headless program refuses fails each run with exit 2.
+TEST(SweepProgramTest, SimSettingsArePassedOnToEveryRun) {
+  const ProgramRun help = RunProgram(TREVIK_HEADLESS_PROGRAM, "--help", fs::temp_directory_path());
+  ASSERT_NE(help.output.find("--sim"), std::string::npos) << help.output;
+  const fs::path root = FreshFolder("sweep_sim");
+  testing_support::WriteTwoDayFiles(root / "days");
+  const std::string days = "--ticks '" + (root / "days").string() + "' ";
+  const ProgramRun good =
+      RunSweepProgram(days + "--out '" + (root / "good").string() +
+                          "' --grid in_loss=4 --set day_loss_limit=100000000 --sim spread_ticks=0",
+                      root);
+  EXPECT_EQ(good.exit_code, 0) << good.output << good.errors;
+  const ProgramRun bad =
+      RunSweepProgram(days + "--out '" + (root / "bad").string() +
+                          "' --grid in_loss=4 --set day_loss_limit=100000000 --sim spread=2",
+                      root);
+  EXPECT_EQ(bad.exit_code, 3) << bad.output << bad.errors;
+  EXPECT_NE(bad.output.find("2 failed"), std::string::npos) << bad.output;
+  EXPECT_NE(QueryText(root / "bad" / "results.sqlite", "SELECT failure FROM runs LIMIT 1")
+                .find("unknown setting spread"),
+            std::string::npos);
   fs::remove_all(root);
 }
 

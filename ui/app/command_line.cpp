@@ -33,6 +33,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       }
       result.home_option = arguments[++i];
       have_home = true;
+    } else if (argument == "--sim-pace") {
+      if (!result.sim_pace.empty() || i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+        return Bad();
+      }
+      result.sim_pace = arguments[++i];
     } else if (argument == "--settings-changed") {
       settings_changed = true;
     } else if (argument.rfind("--", 0) == 0 || have_text) {

@@ -1,5 +1,9 @@
 #include "ui/app/sim_live_link.h"
 
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
 #include "engine/clock_text.h"
 #include "engine/trading_engine.h"
 #include "ui/app/qt_clock.h"
@@ -12,8 +16,20 @@ namespace {
 // spreads over twelve hours.
 constexpr std::int64_t kCampaignDelaySeconds = 60;
 constexpr std::int64_t kCampaignSeconds = 12 * 3600;
+constexpr double kMaxSimPace = 3600.0;
 
 }  // namespace
+
+bool ReadSimPace(std::string_view text, double& pace) {
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+  if (text.empty() || error != std::errc{} || ptr != end || !(value > 0.0) || value > kMaxSimPace) {
+    return false;
+  }
+  pace = value;
+  return true;
+}
 
 bool EngineCommandForwarder::LiquidateAll() {
   return engine_ != nullptr && engine_->LiquidateAll();
@@ -58,9 +74,14 @@ std::unique_ptr<SimLiveLink> SimLiveLink::Open(const Parts& parts, std::string& 
     error = "sim_faults: " + error;
     return nullptr;
   }
+  if (!(parts.pace > 0.0) || parts.pace > kMaxSimPace) {
+    error = "the simulated market's pace must be above 0 and at most 3600";
+    return nullptr;
+  }
   SimOptions options;
   options.home = parts.home;
   options.tick_file = parts.tick_file;
+  options.start_clock = kLiveMarketStart;
   std::unique_ptr<SimBrokerage> sim = SimBrokerage::Open(options, error);
   if (sim == nullptr) {
     return nullptr;
@@ -80,7 +101,7 @@ std::unique_ptr<SimLiveLink> SimLiveLink::Open(const Parts& parts, std::string& 
 
 SimLiveLink::SimLiveLink(const Parts& parts, std::unique_ptr<SimBrokerage> sim,
                          std::int64_t start_epoch)
-    : parts_(parts), sim_(std::move(sim)), start_epoch_(start_epoch) {
+    : parts_(parts), sim_(std::move(sim)), start_epoch_(start_epoch), pace_(parts.pace) {
   wall_.start();
   parts_.clock.SetEpochSource([this] { return SimulatedEpoch(); });
   BrokerLinkSetup link_setup{sim_.get(), &parts_.display, &parts_.clock, &parts_.loop,
@@ -101,7 +122,8 @@ SimLiveLink::~SimLiveLink() {
 
 std::int64_t SimLiveLink::SimulatedEpoch() const {
   const std::int64_t elapsed = parts_.elapsed_ms ? parts_.elapsed_ms() : wall_.elapsed();
-  return start_epoch_ + elapsed / 1000;
+  return start_epoch_ +
+         static_cast<std::int64_t>(std::floor(static_cast<double>(elapsed) * pace_ / 1000.0));
 }
 
 void SimLiveLink::Attach(TradingEngine& engine, MessagePoster&) {

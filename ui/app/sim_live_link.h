@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "broker/broker_link.h"
 #include "sim/sim_brokerage.h"
@@ -39,11 +40,20 @@ class EngineCommandForwarder final : public EngineCommands {
 // by this program. The program uses a wall-clock timer; tests move it by hand.
 using ElapsedSource = std::function<std::int64_t()>;
 
+// Where a new live market's clock starts: 08:15, inside the default trading window (08:11 to
+// 05:25), so a demonstration trades as soon as it is started.
+inline constexpr char kLiveMarketStart[] = "20201201081500";
+
+// The pace of a live simulated market ("60": a simulated minute a second); false when the text
+// is not a number above 0 and at most 3600.
+bool ReadSimPace(std::string_view text, double& pace);
+
 // The live run against the simulated brokerage: the link with its request thread as a real
 // worker thread; the brokerage's events raised on the window's thread; the simulated market
 // moved on in real time by a Qt timer (its clock starts where the brokerage's saved clock
-// stands and runs at the wall clock's pace). The engine's clock reads the same simulated
-// time, so the engine never sees the machine's clock.
+// stands, a new market inside the default trading window, and runs at `pace` times the wall
+// clock). The engine's clock reads the same simulated time, so the engine never sees the
+// machine's clock.
 class SimLiveLink final : public QObject, public LiveLink {
  public:
   struct Parts {
@@ -59,6 +69,7 @@ class SimLiveLink final : public QObject, public LiveLink {
     // hours after the market's clock. Empty: none.
     std::string sim_faults;
     std::filesystem::path tick_file;  // replayed for the traded item; empty: the generated market
+    double pace = 1.0;                // simulated seconds per wall-clock second (above 0)
   };
 
   // Nullptr and `error` set when the simulated brokerage cannot open its files.
@@ -85,6 +96,7 @@ class SimLiveLink final : public QObject, public LiveLink {
   Parts parts_;
   std::unique_ptr<SimBrokerage> sim_;
   std::int64_t start_epoch_ = 0;
+  double pace_ = 1.0;
   std::int64_t last_checked_second_ = -1;
   QElapsedTimer wall_;
   QTimer pace_timer_;

@@ -59,7 +59,7 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
   switch (command.action) {
     case CommandLine::Action::kBadOption:
       std::fputs(
-          "usage: trevik [--home DIR] [norun | LAUNCHER_NAME]\n"
+          "usage: trevik [--home DIR] [--sim-pace X] [norun | LAUNCHER_NAME]\n"
           "       trevik --settings-changed\n",
           stderr);
       return 2;
@@ -124,8 +124,10 @@ int RunTrevik(int argc, char** argv, const AppWiring& wiring) {
   });
   WindowDisplay window_display(loop);
   AlertingDisplay display(window_display, alerts);
-  std::unique_ptr<LiveLink> link = wiring.link(
-      LinkParts{loop, clock, display, home_path, &alerts, installation.sim_faults()}, error);
+  std::unique_ptr<LiveLink> link =
+      wiring.link(LinkParts{loop, clock, display, home_path, &alerts, installation.sim_faults(),
+                            command.sim_pace.empty() ? installation.sim_pace() : command.sim_pace},
+                  error);
   if (link == nullptr) {
     std::fprintf(stderr, "trevik: cannot open the brokerage: %s\n", error.c_str());
     return 1;

@@ -42,6 +42,7 @@ struct LinkParts {
   std::filesystem::path home;
   TradeEventPort* events = nullptr;  // the alerts: a lost or regained connection, ...
   std::string sim_faults;            // the installation's faults of the simulated brokerage
+  std::string sim_pace;  // the simulated market's pace: --sim-pace, else the installation's
 };
 
 struct AppWiring {

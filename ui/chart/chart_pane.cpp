@@ -280,7 +280,12 @@ void ChartPane::PlaceAxisLabels() {
     QGraphicsSimpleTextItem* item = value_items_[i];
     const double y = chart_->mapToPosition(QPointF(x_->min(), value_labels_[i].value)).y();
     const QRectF text = item->boundingRect();
-    item->setPos(plot.right() + kLabelPadding, y - text.height() / 2.0);
+    // Centred on its price, but kept whole inside the chart where the price lies on the
+    // plot's top or bottom edge (the margins there are narrower than half a label).
+    const QRectF whole = chart_->rect();
+    const double top = std::clamp(y - text.height() / 2.0, whole.top(),
+                                  std::max(whole.top(), whole.bottom() - text.height()));
+    item->setPos(plot.right() + kLabelPadding, top);
     item->setVisible(y >= plot.top() - 0.5 && y <= plot.bottom() + 0.5);
   }
   double last_right = -1e9;

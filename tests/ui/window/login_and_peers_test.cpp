@@ -181,6 +181,7 @@ TEST(CommandLineTest, OptionsAroundTheHandOffText) {
       {{"--settings-changed"}, A::kSettingsChanged, "", ""},
       {{"--home", "/h", "--settings-changed"}, A::kSettingsChanged, "", "/h"},
       {{"--settings-changed", "norun"}, A::kSettingsChanged, "", ""},
+      {{"--sim-pace", "60", "--home", "/h"}, A::kRun, "", "/h"},
       // The hand-off check is as strict with options as without.
       {{"../evil"}, A::kRefused, "", ""},
       {{"--home", "/h", "../evil"}, A::kRefused, "", "/h"},
@@ -195,6 +196,8 @@ TEST(CommandLineTest, OptionsAroundTheHandOffText) {
       {{"--home", ""}, A::kBadOption, "", ""},
       {{"--home", "/a", "--home", "/b"}, A::kBadOption, "", ""},
       {{"--homes", "/h"}, A::kBadOption, "", ""},
+      {{"--sim-pace"}, A::kBadOption, "", ""},
+      {{"--sim-pace", "2", "--sim-pace", "3"}, A::kBadOption, "", ""},
       // One dash makes no option: a name, which the launcher's hand-off then refuses.
       {{"-h"}, A::kHandoff, "-h", ""},
       {{"--settings-changed", "trevik_launcher"}, A::kBadOption, "", ""},

@@ -154,6 +154,16 @@ class PanelsAfterRunTest : public ::testing::Test {
 
   void StepSecond() { session_->StepSecond(); }
 
+  // Logs in with the simulated brokerage's demo account.
+  void LogInDemo() {
+    LoginValues login{};
+    std::strcpy(login.user_id, "tester");
+    std::strcpy(login.account_number, kSimDemoAccount);
+    std::strcpy(login.account_password, kSimDemoPassword);
+    login.server_type = 1;
+    session_->LogIn(login);
+  }
+
   // Steps until `done` holds; false when the run ended first.
   template <typename Done>
   bool RunUntil(Done done, int max_seconds) {
@@ -224,12 +234,7 @@ QString Mark(std::int32_t result) {
 }
 
 TEST_F(PanelsAfterRunTest, PanelsShowTheBookAndTheStoreAfterATradingRun) {
-  LoginValues login{};
-  std::strcpy(login.user_id, "tester");
-  std::strcpy(login.account_number, kSimDemoAccount);
-  std::strcpy(login.account_password, kSimDemoPassword);
-  login.server_type = 1;
-  session_->LogIn(login);
+  LogInDemo();
   ASSERT_TRUE(RunUntil([this] { return engine_->control().load_phase == kLoadPhaseReady; }, 120));
   engine_->Start();
   Drain();
@@ -436,12 +441,7 @@ TEST_F(PanelsAfterRunTest, TheBrickListHasTheHistorysBrickAndEveryLiveBrick) {
   StrategySettings settings;
   settings.in_tick = 4;
   ASSERT_TRUE(SaveIndicatorSettings(*database_, settings));
-  LoginValues login{};
-  std::strcpy(login.user_id, "tester");
-  std::strcpy(login.account_number, kSimDemoAccount);
-  std::strcpy(login.account_password, kSimDemoPassword);
-  login.server_type = 1;
-  session_->LogIn(login);
+  LogInDemo();
   ASSERT_TRUE(
       RunUntil([this] { return Slot().chart.trend_chart_state == TrendChartState::kReady; }, 600));
   const TradingEngine& engine = *engine_;

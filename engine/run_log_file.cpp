@@ -1,6 +1,7 @@
 #include "engine/run_log_file.h"
 
 #include <string>
+#include <system_error>
 
 #include "base/text_encoding.h"
 
@@ -19,6 +20,8 @@ bool RunLogFile::Open(const std::filesystem::path& file) {
   if (stream_ != nullptr) {
     return true;
   }
+  std::error_code ignored;  // a folder that cannot be made shows as a file that cannot open
+  std::filesystem::create_directories(file.parent_path(), ignored);
   stream_ = std::fopen(file.c_str(), "ab");
   if (stream_ == nullptr) {
     return false;

@@ -18,8 +18,9 @@ class RunLogFile {
   static std::filesystem::path PathFor(const std::filesystem::path& home, std::string_view date,
                                        std::string_view account);
 
-  // Opens the file for appending and writes a separator of 78 hyphens first; false when it
-  // cannot be opened (the run log then goes on without a file).
+  // Opens the file for appending and writes a separator of 78 hyphens first. Its folder is
+  // made when it is missing (a home whose "Log" folder was removed keeps its day's file).
+  // False when it cannot be opened (the run log then goes on without a file).
   bool Open(const std::filesystem::path& file);
   bool is_open() const { return stream_ != nullptr; }
   // Writes one line given in UTF-8; characters without a CP949 form become '?'.

@@ -72,8 +72,9 @@ class SimBrokerage final : public BrokerControl {
   std::int32_t ReleaseScreen(std::string_view key, std::string_view screen) override;
 
   // Driving.
-  // Raises every queued event that is due, in order; returns how many were raised.
-  std::size_t DeliverEvents();
+  // Raises the queued events that are due, in order, at most `at_most` of them; returns how
+  // many were raised. A caller that must keep its own loop responsive takes them in slices.
+  std::size_t DeliverEvents(std::size_t at_most = SIZE_MAX);
   // The next trade of the main item (the replayed one, else the first served item): the
   // clock moves to its time and the other items' trades up to then are processed too. False
   // when the tick file is used up.

@@ -57,9 +57,9 @@ SimBrokerage::PendingEvent SimBrokerage::NoticeEvent(
   return event;
 }
 
-std::size_t SimBrokerage::DeliverEvents() {
+std::size_t SimBrokerage::DeliverEvents(std::size_t at_most) {
   std::size_t raised = 0;
-  for (;;) {
+  while (raised < at_most) {
     // Nothing queued: no need to take the lock to find that out.
     if (queued_.load(std::memory_order_acquire) == 0) {
       break;

@@ -17,6 +17,8 @@ namespace {
 constexpr std::int64_t kCampaignDelaySeconds = 60;
 constexpr std::int64_t kCampaignSeconds = 12 * 3600;
 constexpr double kMaxSimPace = 3600.0;
+// How long one slice of brokerage events may hold the window's event loop.
+constexpr std::int64_t kSliceMs = 10;
 
 }  // namespace
 
@@ -110,10 +112,14 @@ SimLiveLink::SimLiveLink(const Parts& parts, std::unique_ptr<SimBrokerage> sim,
   link_ = std::make_unique<BrokerLink>(link_setup);
   pace_timer_.setTimerType(Qt::PreciseTimer);
   connect(&pace_timer_, &QTimer::timeout, this, [this] { Pump(); });
+  continuation_.setSingleShot(true);
+  continuation_.setInterval(0);
+  connect(&continuation_, &QTimer::timeout, this, &SimLiveLink::DeliverSlice);
 }
 
 SimLiveLink::~SimLiveLink() {
   pace_timer_.stop();
+  continuation_.stop();
   parts_.loop.SetReceiver(kLinkTarget, nullptr);
   // The request thread ends before the brokerage it calls goes.
   link_.reset();
@@ -148,8 +154,20 @@ void SimLiveLink::Pump() {
     last_checked_second_ = now;
     link_->CheckWaits();
   }
-  // Events raised here may queue more that are due at once; a bound keeps the window alive.
-  for (int round = 0; round < 1000 && sim_->DeliverEvents() > 0; ++round) {
+  DeliverSlice();
+}
+
+void SimLiveLink::DeliverSlice() {
+  // One event at a time until the slice's time is used; events raised here may queue more
+  // that are due at once, which the same slice or the next one takes.
+  QElapsedTimer slice;
+  slice.start();
+  bool more = true;
+  while (more && slice.elapsed() < kSliceMs) {
+    more = sim_->DeliverEvents(1) > 0;
+  }
+  if (more && !continuation_.isActive()) {
+    continuation_.start();
   }
 }
 

@@ -82,8 +82,12 @@ class SimLiveLink final : public QObject, public LiveLink {
   void LogIn(const LoginValues& login) override;
 
   // Moves the market to the current simulated time, checks the link's waits once per new
-  // simulated second and raises every brokerage event that is due.
+  // simulated second and raises the brokerage events that are due. A busy second holds
+  // hundreds of trades: they are raised in slices of a few milliseconds each, the rest on a
+  // zero-time continuation, so the window's own events (painting, input) run in between.
   void Pump();
+  // Whether due events wait for the continuation.
+  bool delivery_pending() const { return continuation_.isActive(); }
   // The simulated time now, seconds since 1970.
   std::int64_t SimulatedEpoch() const;
 
@@ -92,6 +96,8 @@ class SimLiveLink final : public QObject, public LiveLink {
 
  private:
   SimLiveLink(const Parts& parts, std::unique_ptr<SimBrokerage> sim, std::int64_t start_epoch);
+  // Raises due events for at most one slice; continues later when some are left.
+  void DeliverSlice();
 
   Parts parts_;
   std::unique_ptr<SimBrokerage> sim_;
@@ -100,6 +106,7 @@ class SimLiveLink final : public QObject, public LiveLink {
   std::int64_t last_checked_second_ = -1;
   QElapsedTimer wall_;
   QTimer pace_timer_;
+  QTimer continuation_;  // single shot, zero time: the next slice of due events
   EngineCommandForwarder commands_;
   std::unique_ptr<BrokerLink> link_;
 };

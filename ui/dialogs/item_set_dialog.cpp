@@ -7,8 +7,8 @@
 
 #include "base/formatting.h"
 #include "persistence/trade_database.h"
+#include "ui/common/dialog_units.h"
 #include "ui/controls/control_lookup.h"
-#include "ui/panels/dialog_units.h"
 #include "ui/panels/panel_host.h"
 #include "ui/panels/panel_widgets.h"
 

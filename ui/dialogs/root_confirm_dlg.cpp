@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "ui/common/dialog_units.h"
 #include "ui/controls/control_lookup.h"
-#include "ui/panels/dialog_units.h"
 #include "ui/panels/panel_widgets.h"
 
 namespace trevik {

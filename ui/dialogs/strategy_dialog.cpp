@@ -10,10 +10,10 @@
 #include "engine/trading_engine.h"
 #include "persistence/settings_store.h"
 #include "persistence/trade_database.h"
+#include "ui/common/dialog_units.h"
 #include "ui/common/owner_drawn_button.h"
 #include "ui/controls/control_lookup.h"
 #include "ui/dialogs/root_confirm_dlg.h"
-#include "ui/panels/dialog_units.h"
 #include "ui/panels/panel_host.h"
 #include "ui/panels/panel_widgets.h"
 

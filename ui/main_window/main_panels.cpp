@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "ui/common/dialog_units.h"
-#include "ui/panels/dialog_units.h"
 #include "ui/panels/settings_panel.h"
 #include "ui/panels/tab1_panel.h"
 #include "ui/panels/tab2_panel.h"

@@ -173,6 +173,10 @@ void CTolvenDlg::BuildControls() {
   for (const char* title : titles) {
     header_texts << QString::fromUtf8(title);
   }
+  // The panels' dialog font: eleven columns of the widest realistic figures fit the row.
+  QFont status_font = status_list_->font();
+  status_font.setPixelSize(kStatusFontPixels);
+  status_list_->setFont(status_font);
   status_list_->setHorizontalHeaderLabels(header_texts);
   const std::array<int, kStatusColumnCount> widths =
       StatusColumnWidths(QFontMetrics(status_list_->font()), header_texts, Du(392) - 2);

@@ -67,13 +67,16 @@ std::int32_t TrendPictureOf(std::int32_t trade_type, const StatusSignals& signal
 }
 
 int StatusCellWidth(const QFontMetrics& metrics, const QString& text) {
-  constexpr int kCellPadding = 12;
+  // The style's text margin (three pixels each side), the grid line and one pixel to spare.
+  constexpr int kCellPadding = 8;
   return metrics.horizontalAdvance(text) + kCellPadding;
 }
 
 std::array<int, kStatusColumnCount> StatusColumnWidths(const QFontMetrics& metrics,
                                                        const QStringList& titles, int inner_width) {
-  // The widest texts of realistic values; column 2 holds the 18-pixel trend picture.
+  // The widest texts of realistic values: a five-digit price, a 9,999-contract balance, a
+  // three-digit trend period with both point totals at their limits, a three-digit brick
+  // with the default sampling of 100 ticks. Column 2 holds the 18-pixel trend picture.
   const QString samples[kStatusColumnCount] = {QStringLiteral("MNQH27"),
                                                QStringLiteral("99,999.25"),
                                                QStringLiteral("XXX"),
@@ -82,8 +85,8 @@ std::array<int, kStatusColumnCount> StatusColumnWidths(const QFontMetrics& metri
                                                QStringLiteral("99,999.25"),
                                                QStringLiteral("-99,999.99"),
                                                QStringLiteral("USD"),
-                                               QStringLiteral("10분 (100--100)"),
-                                               QStringLiteral("20 (50틱)"),
+                                               QStringLiteral("100분 (100--100)"),
+                                               QStringLiteral("100 (100틱)"),
                                                QStringLiteral("일손실한도초과")};
   std::array<int, kStatusColumnCount> widths{};
   int used = 0;

@@ -12,6 +12,7 @@ namespace trevik {
 class TradingEngine;
 
 inline constexpr int kStatusColumnCount = 11;
+inline constexpr int kStatusFontPixels = 11;
 
 // Colours of the status row and of the numbers shown by sign.
 inline const QColor kRisingColour(246, 41, 8);

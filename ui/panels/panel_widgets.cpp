@@ -1,8 +1,8 @@
 #include "ui/panels/panel_widgets.h"
 
 #include "base/leading_number.h"
+#include "ui/common/dialog_units.h"
 #include "ui/controls/control_lookup.h"
-#include "ui/panels/dialog_units.h"
 
 namespace trevik {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ui/common/dialog_units.h"
 #include "ui/panels/account_row.h"
-#include "ui/panels/dialog_units.h"
 #include "ui/panels/engine_view.h"
 #include "ui/panels/panel_widgets.h"
 
@@ -120,22 +120,24 @@ CTab2Panel::CTab2Panel(const PanelContext& context, QWidget* parent)
 void CTab2Panel::PlaceIndicatorLists() {
   // The two lists share the row: the trend list gets the width its eight columns need, so
   // none hides behind a scroll bar, and the brick list the rest.
-  // Thirteen value columns share the panel's width: these two lists use a font one pixel
-  // smaller and no vertical scroll bar (the newest rows are on top).
+  // Thirteen value columns share the panel's width, none behind a scroll bar: these two
+  // lists use a font two pixels smaller, no vertical scroll bar (the newest rows are on top)
+  // and a narrow gap between them.
   for (CTvListCtrl* list : {trend_list_, line_list_}) {
     QFont smaller = list->font();
-    smaller.setPixelSize(smaller.pixelSize() - 1);
+    smaller.setPixelSize(smaller.pixelSize() - 2);
     list->setFont(smaller);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
   const QString time = QStringLiteral("23:59:59");
   const QString price = QStringLiteral("99,999.25");
-  const QString sub = QStringLiteral("-999.99");
-  const int trend_columns =
-      trend_list_->FitColumns({time, price, price, price, price, sub, sub, sub, QString()});
+  const QString mark = QStringLiteral("-999.99");      // the D mark
+  const QString strength = QStringLiteral("100.00");  // DM+ and DM- lie between 0 and 100
+  const int trend_columns = trend_list_->FitColumns(
+      {time, price, price, price, price, mark, strength, strength, QString()});
   const QRect trend = trend_list_->geometry();
   const QRect line = line_list_->geometry();
-  const int gap = line.left() - trend.right();
+  const int gap = DluX(2);
   const int trend_width = trend_list_->OuterWidthFor(trend_columns);
   trend_list_->setFixedWidth(trend_width);
   line_list_->setGeometry(trend.left() + trend_width + gap, line.top(),

@@ -154,6 +154,16 @@ class PanelsAfterRunTest : public ::testing::Test {
 
   void StepSecond() { session_->StepSecond(); }
 
+  // Logs in with the simulated brokerage's demo account.
+  void LogInDemo() {
+    LoginValues login{};
+    std::strcpy(login.user_id, "tester");
+    std::strcpy(login.account_number, kSimDemoAccount);
+    std::strcpy(login.account_password, kSimDemoPassword);
+    login.server_type = 1;
+    session_->LogIn(login);
+  }
+
   // Steps until `done` holds; false when the run ended first.
   template <typename Done>
   bool RunUntil(Done done, int max_seconds) {
@@ -224,12 +234,7 @@ QString Mark(std::int32_t result) {
 }
 
 TEST_F(PanelsAfterRunTest, PanelsShowTheBookAndTheStoreAfterATradingRun) {
-  LoginValues login{};
-  std::strcpy(login.user_id, "tester");
-  std::strcpy(login.account_number, kSimDemoAccount);
-  std::strcpy(login.account_password, kSimDemoPassword);
-  login.server_type = 1;
-  session_->LogIn(login);
+  LogInDemo();
   ASSERT_TRUE(RunUntil([this] { return engine_->control().load_phase == kLoadPhaseReady; }, 120));
   engine_->Start();
   Drain();
@@ -411,14 +416,7 @@ TEST_F(PanelsAfterRunTest, PanelsShowTheBookAndTheStoreAfterATradingRun) {
     window_open_seen = window_open_seen || entries->CellText(row, 0) == "O";
   }
   EXPECT_TRUE(window_open_seen);
-  // One row per brick and per completed trend candle, the newest on top.
-  CTvListCtrl* lines = List(*tab2_, 1169);
-  // At least the newest brick is listed. (How many rows a run of this length gives changed
-  // with the link's history refresh, which no longer rebuilds the bricks; to be pinned down.)
-  ASSERT_GE(lines->rowCount(), 1);
-  EXPECT_EQ(lines->CellText(0, 4), FixD(Brick(engine, 0).close, decimals, true));
-  EXPECT_EQ(lines->CellText(0, 1), FixD(Brick(engine, 0).sign_line, decimals, true));
-  EXPECT_EQ(lines->CellText(0, 8), QString::number(Brick(engine, 0).direction));
+  // One row per completed trend candle, the newest on top.
   CTvListCtrl* trend = List(*tab2_, 1175);
   ASSERT_GT(trend->rowCount(), 0);
   const Candle& completed = CompletedTrendCandle(engine);
@@ -432,11 +430,52 @@ TEST_F(PanelsAfterRunTest, PanelsShowTheBookAndTheStoreAfterATradingRun) {
     listed_times.insert(trend->CellText(row, 0));
   }
   EXPECT_EQ(static_cast<int>(listed_times.size()), trend->rowCount());
-  // Every brick has a time, also those built from the history (their candle's).
-  for (int row = 0; row < lines->rowCount(); ++row) {
-    EXPECT_FALSE(lines->CellText(row, 0).isEmpty()) << row;
-  }
   SavePanelScreenshot(*tab2_, "panel_tab2_after_run");
+}
+
+// The brick list: the newest brick the history built is listed once when the history
+// completes (with the time of the candle it came from), and every brick formed live after it
+// gets a row of its own on top, as the engine holds them.
+TEST_F(PanelsAfterRunTest, TheBrickListHasTheHistorysBrickAndEveryLiveBrick) {
+  // Bricks of four ticks: the simulated morning moves a few points an hour.
+  StrategySettings settings;
+  settings.in_tick = 4;
+  ASSERT_TRUE(SaveIndicatorSettings(*database_, settings));
+  LogInDemo();
+  ASSERT_TRUE(
+      RunUntil([this] { return Slot().chart.trend_chart_state == TrendChartState::kReady; }, 600));
+  const TradingEngine& engine = *engine_;
+  const int decimals = PriceDecimals(engine);
+  ASSERT_GT(Slot().chart.history_bricks.total, 1) << "the history built no bricks";
+  const Candle from_history = Brick(engine, 0);
+  CTvListCtrl* lines = List(*tab2_, 1169);
+  ASSERT_EQ(lines->rowCount(), 1);
+  // Where the history's newest brick stands now: bricks formed live push it down.
+  const auto history_brick_index = [&] {
+    for (int index = 0; index < CTab2Panel::kRowCap; ++index) {
+      const Candle& brick = Brick(engine, index);
+      if (brick.close == from_history.close && brick.direction == from_history.direction &&
+          std::string(brick.date) + brick.time ==
+              std::string(from_history.date) + from_history.time) {
+        return index;
+      }
+    }
+    return -1;
+  };
+  // Live bricks form as the market moves (trading stays off: only the chart is followed).
+  ASSERT_TRUE(RunUntil([&] { return history_brick_index() >= 2; }, kMaxRunSeconds))
+      << "two live bricks never formed";
+  const int listed = history_brick_index() + 1;
+  ASSERT_EQ(lines->rowCount(), listed);
+  for (int row = 0; row < listed; ++row) {
+    SCOPED_TRACE(row);
+    const Candle& brick = Brick(engine, row);
+    EXPECT_EQ(lines->CellText(row, 4), FixD(brick.close, decimals, true));
+    EXPECT_EQ(lines->CellText(row, 1), FixD(brick.sign_line, decimals, true));
+    EXPECT_EQ(lines->CellText(row, 8), QString::number(brick.direction));
+    // Every brick has a time, also the one built from the history (its candle's).
+    EXPECT_FALSE(lines->CellText(row, 0).isEmpty());
+  }
 }
 
 }  // namespace

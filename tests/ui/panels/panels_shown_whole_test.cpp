@@ -99,7 +99,7 @@ TEST_F(PanelsShownWholeTest, ABillionWonDepositAndFiveDigitPricesFitEverywhere) 
   }
   {
     SCOPED_TRACE("tab 2");
-    ExpectEverythingShownWhole(*tab2_, {1202, 1200, 1175});
+    ExpectEverythingShownWhole(*tab2_, {1202, 1200, 1175, 1169});
   }
   // The statistics columns as well.
   tab1_->SelectHistoryView(kHistoryDaily);

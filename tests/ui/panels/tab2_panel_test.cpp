@@ -162,7 +162,7 @@ TEST_F(Tab2PanelTest, Screenshot) {
     panel_->AddIndicatorRow(candle);
     panel_->AddLineRow(candle);
   }
-  ExpectEverythingShownWhole(*panel_, {1202, 1200, 1175});
+  ExpectEverythingShownWhole(*panel_, {1202, 1200, 1175, 1169});
   SaveScreenshot(*panel_, "tab2_panel");
 }
 

@@ -194,6 +194,10 @@ TEST_F(LiveRunTest, TheDemoAccountLogsInLoadsAndTradesOverTheSimulatedBrokerage)
   start->click();
   RunSeconds(3);
   EXPECT_EQ(display_.GetTradingState(), kStateTrading);
+  // The operator's own lines reach the day's file as well as the list.
+  EXPECT_NE(
+      OnlyFileText(home_.path() / "Log").find(" 사용자에 의해 시작 명령이 전송되었습니다.\r\n"),
+      std::string::npos);
   EXPECT_TRUE(clock_.timer_running());
 
   const QString folder = QString::fromUtf8(TREVIK_SCREENSHOT_DIR);

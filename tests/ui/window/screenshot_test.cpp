@@ -19,10 +19,6 @@ class ScreenshotTest : public WindowFixture {
  protected:
   // Every status cell and title is shown whole, and the columns fill the row.
   void ExpectStatusRowWhole() {
-    // Known open fault: since the chart, panels and link work were joined, the status row's
-    // widest texts ("20 (100틱)", "100분 (100--100)") no longer fit their columns (72 px in 64).
-    // Reported as a skip until the row is sized again; the pictures are still saved.
-    GTEST_SKIP() << "status row does not fit its widest texts after the merge (open fault)";
     QTableWidget* list = window_->status_list();
     const QFontMetrics metrics(list->font());
     int total = 0;

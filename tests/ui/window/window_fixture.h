@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include "base/text_encoding.h"
+#include "base/whole_file.h"
 #include "engine/book/trade_store.h"
 #include "engine/simulated_loop.h"
 #include "engine/trading_engine.h"
@@ -27,6 +29,26 @@
 #include "ui/main_window/window_display.h"
 
 namespace trevik::window_test {
+
+// The whole text of the only file in `folder`, as UTF-8.
+inline std::string OnlyFileText(const std::filesystem::path& folder) {
+  std::filesystem::path file;
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    file = entry.path();
+    ++count;
+  }
+  if (count != 1) {
+    return "files: " + std::to_string(count);
+  }
+  std::string cp949;
+  if (!ReadWholeFile(file, cp949)) {
+    return "unreadable: " + file.string();
+  }
+  std::string utf8;
+  Cp949ToUtf8(cp949, utf8);
+  return utf8;
+}
 
 // A temporary folder removed at the end of the test.
 class TempFolder {

@@ -14,8 +14,6 @@
 #include <cstring>
 #include <map>
 
-#include "base/text_encoding.h"
-#include "base/whole_file.h"
 #include "engine/trading_states.h"
 #include "persistence/settings_store.h"
 #include "ui/common/owner_drawn_button.h"
@@ -28,32 +26,9 @@ namespace {
 
 constexpr const char* kAccount = "12345678";
 
-// The whole text of the only file in `folder`, as UTF-8.
-std::string OnlyFileText(const std::filesystem::path& folder) {
-  std::filesystem::path file;
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    file = entry.path();
-    ++count;
-  }
-  if (count != 1) {
-    return "files: " + std::to_string(count);
-  }
-  std::string cp949;
-  if (!ReadWholeFile(file, cp949)) {
-    return "unreadable: " + file.string();
-  }
-  std::string utf8;
-  Cp949ToUtf8(cp949, utf8);
-  return utf8;
-}
-
 class WindowFollowsEngineTest : public WindowFixture {};
 
 TEST_F(WindowFollowsEngineTest, OperatorLinesReachTheListAndTheDaysFile) {
-  // Known open fault: since the link's start-up changes were joined, the day's file is not
-  // open in this fixture after the account answer; reported as a skip until it is found.
-  GTEST_SKIP() << "the day's run-log file does not open in the window fixture (open fault)";
   LoginValues login{};
   std::strcpy(login.account_number, kAccount);
   engine_->SetLogin(login);

@@ -3,7 +3,6 @@
 #include <QTabWidget>
 
 #include "ui/common/dialog_units.h"
-#include "ui/panels/dialog_units.h"
 #include "window_fixture.h"
 
 namespace trevik::window_test {

@@ -341,15 +341,15 @@ void OrderDesk::TakeStartupPosition(int slot, std::int32_t side, std::int32_t qu
 }
 
 void OrderDesk::Reattached(int slot, SetOrderNumber set_number, std::int32_t side,
-                           std::int32_t order_number, std::int64_t now) {
+                           std::int32_t order_number, std::int32_t remaining, std::int64_t now) {
   OrderInFlight order;
   order.set_number = set_number;
   order.side = side;
   order.order_number = order_number;
   order.held_before = baselines_[slot].held;
   order.since = now;
-  // What is left of it is not known: its fills are confirmed by the balance reports.
-  order.quantity = 1 << 30;
+  // What the working-orders answer left of it; its fills are confirmed by the balance reports.
+  order.quantity = remaining > 0 ? remaining : 1 << 30;
   orders_[slot].push_back(order);
 }
 

@@ -114,7 +114,7 @@ class OrderDesk {
   void TakeStartupPosition(int slot, std::int32_t side, std::int32_t quantity, double average);
   // A working order found at start-up and tied to a set.
   void Reattached(int slot, SetOrderNumber set_number, std::int32_t side, std::int32_t order_number,
-                  std::int64_t now);
+                  std::int32_t remaining, std::int64_t now);
   // An unfilled-orders or positions answer arrived: settling orders read it.
   void AnswerArrived(std::int32_t type, int slot);
   // Orders and cancels without news after the wait are settled from the brokerage's records;

@@ -37,7 +37,7 @@ void StartupChecks::CheckWorkingOrders(OrderDesk& desk) {
            kUnknownWorkingOrderMessage);
       return;
     }
-    desk.Reattached(0, set, working.side, number, context_.clock.EpochSeconds());
+    desk.Reattached(0, set, working.side, number, working.quantity, context_.clock.EpochSeconds());
   }
 }
 

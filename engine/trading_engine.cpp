@@ -298,6 +298,7 @@ void TradingEngine::InitialiseItem(int index) {
     }
   }
   CreateChartWork(index);
+  SettleRestoredOrders(index);
   if (control_.window_invalid) {
     // Last: the box keeps events flowing, and the item is set up by now.
     display_.ShowMessage(kWindowSettingsMessage);
@@ -594,7 +595,9 @@ void TradingEngine::BeginShutdown() {
   // ---- brokerage link: orders not yet sent are dropped before the book is saved ----
   requests_.DropUnsentOrders();
   FreeChartWork(0);
-  if (slots_[0].book.lists_created) {
+  // A refused start-up leaves the stored sets as they are: its book never agreed with the
+  // brokerage.
+  if (slots_[0].book.lists_created && !control_.startup_failed) {
     SaveOpenSets(0);
     slots_[0].book.lists_created = false;
   }

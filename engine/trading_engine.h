@@ -93,8 +93,8 @@ class TradingEngine {
     return order_reports_[static_cast<std::size_t>(slot)];
   }
   // A working order the brokerage listed at start-up: the restored set that carries its number
-  // becomes pending with it. Returns that set (n > 0 its entry, n < 0 its exit), 0 when no set
-  // carries the number.
+  // (the restore settled and logged it) is pending with it. Returns that set (n > 0 its entry, n <
+  // 0 its exit), 0 when no set carries the number.
   SetOrderNumber AttachWorkingOrder(int slot, std::int32_t order_number, std::int32_t side);
 
   // Operations of the main window.

@@ -525,15 +525,11 @@ SetOrderNumber TradingEngine::AttachWorkingOrder(int index, std::int32_t order_n
     if (set.in_id == order_number) {
       set.in_pending = side;
       slot.orders.pending_entry_set = i + 1;
-      WriteRunLog(Format("미체결 주문 %ld을 %d차 포지션에 연결했습니다",
-                         static_cast<long>(order_number), i + 1));
       return i + 1;
     }
     if (set.out_id == order_number) {
       set.out_pending = side;
       slot.orders.pending_exit_set = i + 1;
-      WriteRunLog(Format("미체결 주문 %ld을 %d차 포지션에 연결했습니다",
-                         static_cast<long>(order_number), i + 1));
       return -(i + 1);
     }
   }

@@ -109,6 +109,8 @@ bool TradingEngine::RestoreBook(int index) {
       set->out_pending = order.side;
       slot.orders.pending_exit_set = order.set_number;
     }
+    WriteRunLog(Format("미체결 주문 %ld을 %d차 포지션에 연결했습니다",
+                       static_cast<long>(order.order_number), order.set_number));
     WriteSet(index, order.set_number);
   }
   return true;
@@ -119,8 +121,6 @@ void TradingEngine::SettleRestoredOrders(int index) {
     return;
   }
   restart_plan_pending_ = false;
-  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  OrderTracking& orders = slot.orders;
   // From the newest set down, so that a set that leaves does not move the ones still to come;
   // within a set the entry first.
   SettledOrder settled[kMaxSettledOrders];
@@ -139,10 +139,6 @@ void TradingEngine::SettleRestoredOrders(int index) {
     }
   }
   CloseCompletedRows(index);
-  if (orders.pending_entry_set == 0 && orders.pending_exit_set == 0 && !HoldsPosition(slot) &&
-      slot.book.open_count == 0) {
-    orders.position_phase = kPhaseFlat;
-  }
 }
 
 void TradingEngine::InferFill(int index, const SettledOrder& order) {

@@ -97,6 +97,12 @@ class TradingEngine {
   // 0 its exit), 0 when no set carries the number.
   SetOrderNumber AttachWorkingOrder(int slot, std::int32_t order_number, std::int32_t side);
 
+  // The operator's choice, made on purpose after a refused start-up: when the start-up finds a
+  // difference between the stored sets and the brokerage that no stored order explains, the
+  // brokerage's position becomes the book (one set per held side at its average price) and the
+  // replaced sets are logged, instead of stopping. Applies to the next start-up only.
+  void AdoptBrokeragePositionOnMismatch() { adopt_brokerage_position_ = true; }
+
   // Operations of the main window.
   void Start();
   void Pause();
@@ -273,6 +279,8 @@ class TradingEngine {
   void RemoveSetRow(int slot, std::int32_t set_number);
   // Rows of fully exited sets left by a stop between logging a closed set and clearing its row.
   void CloseCompletedRows(int slot);
+  // Replaces the stored sets by the brokerage's position (the operator asked for it).
+  void AdoptBrokeragePosition(int slot);
   void LoadClosedTradeCount(int slot);
   // Sends the cancel of the accepted pending entry (once); false when there is none to send.
   bool SendCancelOfPendingEntry(int slot);
@@ -322,6 +330,7 @@ class TradingEngine {
   bool restart_plan_pending_ = false;
   double restart_entry_price_ = 0.0;
   const char* restart_entry_price_source_ = "";
+  bool adopt_brokerage_position_ = false;
 };
 
 // The main window's handling of message 2526 for a headless run: forwards it to the engine.

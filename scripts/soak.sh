@@ -28,11 +28,11 @@ fi
 program=${TREVIK_HEADLESS:-build/release/apps/headless/trevik-headless}
 if [[ ! -x "$program" ]]; then
   echo "soak: $program is not built (ninja -C build/release trevik-headless)" >&2
-  exit 2
+  exit 77
 fi
 if ! command -v sqlite3 >/dev/null; then
   echo "soak: sqlite3 is needed (scripts/install-deps.sh)" >&2
-  exit 2
+  exit 77
 fi
 seed=${SOAK_SEED:-$$}
 max_delay_ms=${SOAK_MAX_DELAY_MS:-900}

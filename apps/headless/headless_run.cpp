@@ -452,6 +452,9 @@ int RunHeadless(const HeadlessOptions& options) {
     Refuse(error);
     return kExitError;
   }
+  if (options.adopt_brokerage_position) {
+    session->engine().AdoptBrokeragePositionOnMismatch();
+  }
   audit.Attach(*session);
   session->sim().ScheduleFaults(FaultsOfRun(options, plan, session->sim().Now()));
   const std::string item_code = plan.item_code;

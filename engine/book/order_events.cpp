@@ -302,6 +302,9 @@ void TradingEngine::OnExitFill(int index) {
     StampTradeTime(slot, set->out_time);
     set->out_pending = 0;
     orders.pending_exit_set = 0;
+    // The row shows the set complete before it is logged and cleared: a stop between the two
+    // leaves a row a restart recognises as closed, never an exit still to settle.
+    WriteSet(index, n);
     const PositionSet closed = CloseOpenSet(book, n);
     orders.exit_time = clock_.EpochSeconds();
     store_.LogClosedSet(login_.account_number, slot.identity.item_code, book.trade_id,

@@ -57,14 +57,20 @@ bool TradingEngine::RestoreBook(int index) {
   const SettlementPlan plan = PlanRestartSettlement(
       book, slot.position.side, slot.position.quantity, answers.working, listed);
   if (!plan.explained) {
-    // Nothing is written: the stored sets stay as they are for the operator to look at.
     WriteRunLog(
         Format("잔고 불일치: 저장된 포지션 %+d, 증권사 잔고 %+d (주문으로 설명되지 않는 "
                "수량 %+d)",
                plan.stored_quantity, Signed(slot.position.side, slot.position.quantity),
                plan.unexplained));
-    return false;
+    if (!adopt_brokerage_position_) {
+      // Nothing is written: the stored sets stay as they are for the operator to look at.
+      return false;
+    }
+    adopt_brokerage_position_ = false;
+    AdoptBrokeragePosition(index);
+    return true;
   }
+  adopt_brokerage_position_ = false;
   restart_plan_ = plan;
   restart_plan_pending_ = true;
   // The price of an entry filled while away: the brokerage's average before (the stored fills
@@ -237,6 +243,58 @@ void TradingEngine::CloseCompletedRows(int index) {
     WriteRunLog(Format("%d차 포지션 청산완료 정리 (%s)", n, logged ? "기록됨" : "기록추가"));
     RemoveSetRow(index, n);
   }
+}
+
+void TradingEngine::AdoptBrokeragePosition(int index) {
+  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
+  PositionBook& book = slot.book;
+  const int decimals = slot.instrument.price_decimals;
+  WriteRunLog("운용자 요청으로 증권사 잔고를 장부로 채택합니다");
+  for (std::int32_t n = 1; n <= book.open_count; ++n) {
+    const PositionSet& set = book.open_sets[n - 1];
+    WriteRunLog(
+        Format("대체되는 %d차 포지션: %s, 주문량:%ld, 진입체결:%ld, 청산체결:%ld, "
+               "진입가:%s, 진입주문:%ld, 청산주문:%ld",
+               n, set.in_type == kSideBuy ? "매수" : "매도", static_cast<long>(set.in_volume),
+               static_cast<long>(set.in_cheqty), static_cast<long>(set.out_cheqty),
+               FormatDecimals(set.in_cheprice, decimals).c_str(), static_cast<long>(set.in_id),
+               static_cast<long>(set.out_id)));
+  }
+  store_.ResetSets();
+  // A position of its own: the closed sets of the replaced one stay in the closed-trade log.
+  book.open_count = 0;
+  book.closed_count = 0;
+  book.closed_profit_sum = 0.0;
+  book.closed_fee_sum = 0.0;
+  book.entered_quantity = 0;
+  book.fee_total = 0.0;
+  book.trade_id = store_.LastTradeId() + 1;
+  const std::int32_t side = slot.position.side;
+  const std::int32_t quantity = slot.position.quantity;
+  if (quantity <= 0 || (side != kSideBuy && side != kSideSell)) {
+    WriteRunLog("증권사 잔고가 없어 장부를 비웁니다");
+    return;
+  }
+  const double average = slot.answers.position_average;
+  PositionSet set{};
+  set.in_type = side;
+  set.in_volume = quantity;
+  set.in_cheqty = quantity;
+  set.in_pricetype = 1;
+  set.in_price = average;
+  set.in_cheprice = average;
+  set.in_lastprice = average;
+  set.in_fee = static_cast<double>(quantity) * slot.instrument.fee_per_contract;
+  std::snprintf(set.in_time, sizeof set.in_time, "%.14s", clock_text_);
+  set.out_type = side == kSideBuy ? kSideSell : kSideBuy;
+  book.open_sets[0] = set;
+  book.open_count = 1;
+  book.entered_quantity = quantity;
+  book.fee_total = set.in_fee * 2.0;
+  WriteSet(index, 1);
+  WriteRunLog(Format("증권사 잔고로 1차 포지션 생성: %s %ld계약, 평균가:%s",
+                     side == kSideBuy ? "매수" : "매도", static_cast<long>(quantity),
+                     FormatDecimals(average, decimals).c_str()));
 }
 
 }  // namespace trevik

@@ -68,6 +68,9 @@ class BookTest : public ::testing::Test {
                                            home_, kBookAccount, 1);
     engine_ = std::move(parts.engine);
     receiver_ = std::move(parts.receiver);
+    if (adopt_brokerage_position_) {
+      engine_->AdoptBrokeragePositionOnMismatch();
+    }
     Send(kEventStartup);
     engine_->account_answer() = AccountAnswer{50'000'000.0, 0, 0, 0, 0, 0, 0, 0, 0};
     Send(kEventAccount);
@@ -209,6 +212,7 @@ class BookTest : public ::testing::Test {
   // What the start-up's answers list beside the position: its average and the working orders.
   double position_average_ = 100.0;
   std::vector<WorkingOrderAnswer> working_;
+  bool adopt_brokerage_position_ = false;  // the operator's choice for the start-up
   std::unique_ptr<TradingEngine> engine_;
   std::unique_ptr<EngineEventReceiver> receiver_;
 };

@@ -337,6 +337,72 @@ TEST_F(RestoreTest, RefusedStartupNeverWritesTheBookOverTheStoredSets) {
   EXPECT_EQ(stored.open_sets[1].in_pending, kSideBuy);
 }
 
+// After a refusal the operator can take the brokerage's position on purpose: the stored sets
+// are logged and replaced by one set at the brokerage's average price.
+TEST_F(RestoreTest, AdoptingTheBrokeragePositionReplacesTheStoredSetsAndSaysSo) {
+  ASSERT_EQ(database_->SaveSet(1, 4, FilledBuy(1, 100.0)), 1);
+  ASSERT_EQ(database_->SaveSet(2, 4, PendingBuy(0)), 1);
+  position_average_ = 101.5;
+  ASSERT_FALSE(Startup(kSideBuy, 3));
+  engine_.reset();
+  display_ = RecordingDisplay{};
+  adopt_brokerage_position_ = true;
+  ASSERT_TRUE(Startup(kSideBuy, 3));
+  EXPECT_TRUE(Logged("운용자 요청으로 증권사 잔고를 장부로 채택합니다"));
+  EXPECT_TRUE(
+      Logged("대체되는 1차 포지션: 매수, 주문량:1, 진입체결:1, 청산체결:0, 진입가:100.00, "
+             "진입주문:0, 청산주문:0"));
+  EXPECT_TRUE(
+      Logged("대체되는 2차 포지션: 매수, 주문량:1, 진입체결:0, 청산체결:0, 진입가:0.00, "
+             "진입주문:0, 청산주문:0"));
+  EXPECT_TRUE(Logged("증권사 잔고로 1차 포지션 생성: 매수 3계약, 평균가:101.50"));
+  ASSERT_EQ(slot().book.open_count, 1);
+  EXPECT_EQ(set(1).in_cheqty, 3);
+  EXPECT_DOUBLE_EQ(set(1).in_cheprice, 101.5);
+  int stored_quantity = 0;
+  const StoredBook stored = StoredRows(&stored_quantity);
+  EXPECT_EQ(stored.open_count, 1);
+  EXPECT_EQ(stored_quantity, 3);
+  EXPECT_EQ(stored.trade_id, 1);  // a trade of its own: the next after the closed-trade log's
+  // The choice holds for that start-up only: a book that agrees is never replaced.
+  engine_.reset();
+  display_ = RecordingDisplay{};
+  ASSERT_TRUE(Startup(kSideBuy, 3));
+  EXPECT_FALSE(Logged("운용자 요청으로 증권사 잔고를 장부로 채택합니다"));
+}
+
+// A stop between writing a fully exited set and clearing its row: the set is in the
+// closed-trade log once, whether or not the stop came before its logging.
+TEST_F(RestoreTest, AFullyExitedRowLeftByAStopIsClosedOnce) {
+  for (const bool logged : {true, false}) {
+    SCOPED_TRACE(logged ? "logged before the stop" : "not yet logged");
+    ASSERT_EQ(database_->ResetSets(), 1);
+    PositionSet done = FilledBuy(1, 100.0);
+    done.out_type = kSideSell;
+    done.out_volume = 1;
+    done.out_cheqty = 1;
+    done.out_cheprice = 102.0;
+    done.out_profit = 10.0;
+    done.out_fee = kFee;
+    std::strcpy(done.out_time, "20261215233000");
+    done.in_time[12] = logged ? '1' : '2';  // a set of its own in each case
+    ASSERT_EQ(database_->SaveSet(1, 6, done), 1);
+    const std::size_t before = LoggedTrades().size();
+    if (logged) {
+      ASSERT_EQ(database_->LogClosedSet(kBookAccount, "NQH27", 6, 1, 1, done), 1);
+    }
+    display_ = RecordingDisplay{};
+    ASSERT_TRUE(Startup(kSideNone, 0));
+    AnswerQuote(*this, 101.0);
+    EXPECT_EQ(LoggedTrades().size(), before + 1);
+    EXPECT_EQ(slot().book.open_count, 0);
+    EXPECT_EQ(StoredRows().open_count, 0);
+    EXPECT_TRUE(Logged(logged ? "1차 포지션 청산완료 정리 (기록됨)"
+                              : "1차 포지션 청산완료 정리 (기록추가)"));
+    engine_.reset();
+  }
+}
+
 TEST_F(RestoreTest, ABlankRowEndsTheRestore) {
   ASSERT_EQ(database_->SaveSet(1, 3, FilledBuy(1, 100.0)), 1);
   ASSERT_EQ(database_->SaveSet(3, 3, FilledBuy(1, 101.0)), 1);  // behind a blank row 2

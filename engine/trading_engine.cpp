@@ -208,11 +208,16 @@ void TradingEngine::StartupOrderableLoaded() {
   WriteRunLog("신규 주문가능 수량 조회완료");
   display_.RefreshAccountPanel(0);
   if (!RestoreBook(0)) {
+    // Failed while the box is open: a window closed meanwhile saves nothing over the store.
     control_.startup_failed = true;
-    display_.ShowMessage(kBalanceMismatchMessage);
-    ReportStartupStopped(kBalanceMismatchMessage);
-    clock_.Quit();
-    return;
+    const bool adopt = display_.OfferBrokerageAdoption(kBalanceMismatchMessage);
+    if (!adopt || control_.shutting_down || control_.shut_down) {
+      ReportStartupStopped(kBalanceMismatchMessage);
+      clock_.Quit();
+      return;
+    }
+    control_.startup_failed = false;
+    AdoptBrokeragePosition(0);
   }
   ComputeDayFiguresFromAnswer();
   WriteRunLog("주문 미체결내역 조회완료");

@@ -155,6 +155,18 @@ void TradingEngine::InferFill(int index, const SettledOrder& order) {
   if (!order.entry) {
     price = slot.quote.price;
     source = "현재가";
+    if (slot.instrument.tick_value == 0.0) {
+      // Flat at the brokerage, no positions row brought the tick value: the closed-trade log
+      // tells it, so that the exit's profit is valued.
+      const std::string_view item(slot.identity.item_code);
+      slot.instrument.tick_value =
+          store_.LoggedTickValue(login_.account_number, item, slot.instrument.tick_size);
+    }
+  }
+  if (slot.quote.trade_date[0] == '\0') {
+    // No trade since the start: the fill is stamped with the clock.
+    std::snprintf(slot.quote.trade_date, sizeof slot.quote.trade_date, "%.8s", clock_text_);
+    std::snprintf(slot.quote.trade_time, sizeof slot.quote.trade_time, "%.6s", clock_text_ + 8);
   }
   WriteRunLog(Format("%d차 포지션 %s 추정체결: 주문번호:%ld, 수량:%ld, 가격:%s (%s 기준)",
                      order.set_number, LegName(order.entry), static_cast<long>(order.order_number),

@@ -364,11 +364,32 @@ TEST_F(RestoreTest, AdoptingTheBrokeragePositionReplacesTheStoredSetsAndSaysSo) 
   EXPECT_EQ(stored.open_count, 1);
   EXPECT_EQ(stored_quantity, 3);
   EXPECT_EQ(stored.trade_id, 1);  // a trade of its own: the next after the closed-trade log's
+  EXPECT_EQ(display_.adoption_offers, 0);  // asked for beforehand, nothing to offer
   // The choice holds for that start-up only: a book that agrees is never replaced.
   engine_.reset();
   display_ = RecordingDisplay{};
   ASSERT_TRUE(Startup(kSideBuy, 3));
   EXPECT_FALSE(Logged("운용자 요청으로 증권사 잔고를 장부로 채택합니다"));
+}
+
+// Flat at the brokerage no positions row brings the tick value: an exit filled while away is
+// valued with the tick value the closed-trade log shows, and stamped with the clock.
+TEST_F(RestoreTest, AnExitFilledWhileAwayIsValuedWhenTheBrokerageIsFlat) {
+  PositionSet earlier = FilledBuy(1, 100.0);
+  earlier.out_type = kSideSell;
+  earlier.out_cheqty = 1;
+  earlier.out_cheprice = 102.0;
+  earlier.out_profit = 40.0;  // 8 ticks of 0.25 at 5 dollars
+  std::strcpy(earlier.out_time, "20261215220000");
+  ASSERT_EQ(database_->LogClosedSet(kBookAccount, "NQH27", 3, 1, 1, earlier), 1);
+  ASSERT_EQ(database_->SaveSet(1, 4, ExitingBuy(77, 100.0)), 1);
+  ASSERT_TRUE(Startup(kSideNone, 0));
+  slot().instrument.tick_value = 0.0;  // as a start-up without a positions row leaves it
+  AnswerQuote(*this, 101.0);
+  const std::vector<TradeRow> trades = LoggedTrades();
+  ASSERT_EQ(trades.size(), 2u);
+  EXPECT_DOUBLE_EQ(trades[1].profit, 20.0);  // 4 ticks
+  EXPECT_STRNE(trades[1].out_time, "");
 }
 
 // A stop between writing a fully exited set and clearing its row: the set is in the
@@ -400,6 +421,30 @@ TEST_F(RestoreTest, AFullyExitedRowLeftByAStopIsClosedOnce) {
     EXPECT_TRUE(Logged(logged ? "1차 포지션 청산완료 정리 (기록됨)"
                               : "1차 포지션 청산완료 정리 (기록추가)"));
     engine_.reset();
+  }
+}
+
+// The window offers the same choice in the refusal's message box.
+TEST_F(RestoreTest, TheRefusalsMessageOffersTheAdoption) {
+  ASSERT_EQ(database_->SaveSet(1, 4, FilledBuy(1, 100.0)), 1);
+  position_average_ = 101.5;
+  for (const bool chosen : {false, true}) {
+    SCOPED_TRACE(chosen ? "chosen" : "declined");
+    display_ = RecordingDisplay{};
+    display_.adopt_on_offer = chosen;
+    EXPECT_EQ(Startup(kSideBuy, 2), chosen);
+    EXPECT_EQ(display_.adoption_offers, 1);
+    ASSERT_FALSE(display_.messages.empty());
+    EXPECT_NE(display_.messages.back().find("프로그램과 HTS와의 잔고가 맞지 않습니다"),
+              std::string::npos);
+    EXPECT_EQ(Logged("증권사 잔고로 1차 포지션 생성: 매수 2계약, 평균가:101.50"), chosen);
+    if (!chosen) {
+      EXPECT_TRUE(loop_.quit_requested());  // the program ends as before
+    }
+    engine_.reset();
+    int stored_quantity = 0;
+    StoredRows(&stored_quantity);
+    EXPECT_EQ(stored_quantity, chosen ? 2 : 1);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/release_manifest.h"
 #include "base/start_program.h"
 #include "base/version_marker.h"
@@ -16,14 +17,6 @@
 
 namespace trevik {
 namespace {
-
-void SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-}
 
 std::string ErrorText(int error) {
   return std::error_code(error, std::generic_category()).message();
@@ -96,7 +89,7 @@ HandoffResult RunLauncherHandoff(std::string_view first_field, const std::string
   if (std::rename(waiting.c_str(), launcher.c_str()) != 0) {
     return {HandoffAction::kFailed, "cannot put " + waiting + " in place: " + ErrorText(errno)};
   }
-  SyncFolder(folder);
+  SyncFolderOf(launcher);
   int exit_code = 0;
   const int result = StartProgram(launcher, false, exit_code, launcher_arguments, folder);
   if (result != 0) {

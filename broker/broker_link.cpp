@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "base/leading_number.h"
-#include "broker/account_windows.h"
-#include "broker/market_windows.h"
-#include "broker/order_notice.h"
-#include "broker/order_windows.h"
-#include "broker/status_codes.h"
+#include "broker/control/status_codes.h"
+#include "broker/orders/order_notice.h"
+#include "broker/routing/account_windows.h"
+#include "broker/routing/market_windows.h"
+#include "broker/routing/order_windows.h"
 #include "engine/trading_states.h"
 
 namespace trevik {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "broker/broker_control.h"
-#include "broker/link_context.h"
-#include "broker/orders_in_flight.h"
-#include "broker/request_waits.h"
-#include "broker/startup_checks.h"
-#include "broker/tr_thread.h"
-#include "broker/tr_window.h"
+#include "broker/control/broker_control.h"
+#include "broker/control/link_context.h"
+#include "broker/control/tr_thread.h"
+#include "broker/orders/orders_in_flight.h"
+#include "broker/routing/tr_window.h"
+#include "broker/startup/startup_checks.h"
+#include "broker/waits/request_waits.h"
 #include "engine/login_values.h"
 #include "engine/messages.h"
 #include "engine/ports.h"

@@ -12,6 +12,7 @@ packages=(
   python3-pyftpdlib python3-openssl openssl xvfb xauth imagemagick x11-apps fonts-nanum
   chromium lintian desktop-file-utils
   slurm-wlm munge
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/atomic_file.h"
 #include "base/text_encoding.h"
-#include "sim/atomic_file.h"
 
 namespace trevik {
 namespace {
@@ -94,7 +94,8 @@ bool WriteItemMasterFile(const std::filesystem::path& file,
     }
     contents += one;
   }
-  return WriteFileAtomically(file, contents, false);
+  std::string error_text;
+  return WriteFileAtomically(file, contents, {.flush = false, .make_folder = true}, error_text);
 }
 
 }  // namespace trevik

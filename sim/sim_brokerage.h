@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "broker/broker_control.h"
-#include "sim/chart_history.h"
-#include "sim/market_generator.h"
+#include "broker/control/broker_control.h"
+#include "sim/brokerage/sim_events.h"
 #include "sim/products.h"
 #include "sim/sim_account.h"
 #include "sim/sim_faults.h"
@@ -127,37 +127,11 @@ class SimBrokerage final : public BrokerControl {
 
  private:
   struct ItemMarket;
-  struct RealRecord {
-    char date[9];
-    char time[7];
-    char price[24];
-    bool book;
-  };
-  struct Notice {
-    std::string id;
-    std::vector<std::pair<std::int32_t, std::string>> fields;
-  };
-  enum class EventKind { kConnect, kTrData, kReal, kOrder, kTrMessage, kServerMessage };
-  struct EventTexts {
-    std::string t1;
-    std::string t2;
-    std::string t3;
-    std::string t4;
-    std::string t5;
-    Notice notice;
-  };
-  // Live records carry their item and values inline; other events their texts.
-  struct PendingEvent {
-    EventKind kind;
-    std::int64_t due;
-    std::int32_t number;  // status code
-    std::size_t item;
-    RealRecord real;
-    std::unique_ptr<EventTexts> texts;
-    std::uint64_t ends_order;    // the record id of the order whose end this tells; 0 none
-    bool tells_orders;           // an unfilled-orders or positions answer
-    std::uint64_t ends_covered;  // with tells_orders: the order ends it covers
-  };
+  using RealRecord = SimRealRecord;
+  using Notice = SimNotice;
+  using EventKind = SimEventKind;
+  using EventTexts = SimEventTexts;
+  using PendingEvent = SimPendingEvent;
   // Faults that struck one order.
   struct OrderMarks {
     std::uint64_t record = 0;  // its id in the record of orders
@@ -221,7 +195,28 @@ class SimBrokerage final : public BrokerControl {
   void Reject(SimOrder order, bool by_message, bool accept_first);
   std::int32_t FreeQuantity(const SimProduct& product) const;
   SimAccountFigures FiguresLocked() const;
-  void Answer_(Answer& answer, std::string_view tr);
+  // One request's answer as it is built.
+  struct AnswerRequest {
+    Answer answer;
+    std::string_view continuation_key;
+    std::string next_key;
+  };
+  struct AnswerBuilder {
+    std::string_view tr;
+    bool needs_account;  // refused without the account's number and password
+    void (SimBrokerage::*build)(AnswerRequest& request);
+  };
+  static const std::array<AnswerBuilder, 7> kAnswerBuilders;
+  void AnswerAccountSummary(AnswerRequest& request);
+  void AnswerPositions(AnswerRequest& request);
+  void AnswerWorkingOrders(AnswerRequest& request);
+  void AnswerOrderable(AnswerRequest& request);
+  void AnswerCurrentQuote(AnswerRequest& request);
+  void AnswerMinuteChart(AnswerRequest& request);
+  void AnswerTickChart(AnswerRequest& request);
+  void AnswerChart(AnswerRequest& request, bool minutes);
+  // The price a position is valued at: the item's last trade, else its average.
+  double MarkPrice(const SimPosition& position) const;
   std::string PriceText(const SimProduct& product, std::int32_t price_ticks) const;
   std::string Input(std::string_view name_utf8) const;
   bool SaveState(bool sync);
@@ -257,7 +252,7 @@ class SimBrokerage final : public BrokerControl {
   bool connected_ = false;
   bool registered_ = false;
   std::vector<std::pair<std::string, std::string>> inputs_;
-  std::deque<PendingEvent> queue_;
+  SimEventQueue queue_;
   std::atomic<std::size_t> queued_{0};  // queue_.size(), also readable without the lock
   std::deque<Answer> answers_;
   std::deque<Notice> delivered_notices_;

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "sim/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace trevik {
 namespace {
@@ -29,8 +29,7 @@ bool InstallSimTerminal(const std::filesystem::path& home, std::string& error) {
     error = file.string() + " is not a file";
     return false;
   }
-  if (!WriteFileAtomically(file, kControlFileText, true)) {
-    error = "cannot write " + file.string();
+  if (!WriteFileAtomically(file, kControlFileText, {.make_folder = true}, error)) {
     return false;
   }
   return true;

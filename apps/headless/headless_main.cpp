@@ -9,6 +9,8 @@
 
 #include "apps/headless/headless_options.h"
 #include "apps/headless/headless_run.h"
+#include "base/clock_zone.h"
+#include "base/core_dumps.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ void OnStopSignal(int /*signal*/) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  trevik::UseProgramClockZone();
+  trevik::KeepMemoryOutOfCoreDumps();
   if (trevik::PrintRequestedHelp(argc, argv, trevik::HeadlessHelp())) {
     return trevik::kExitNormal;
   }

@@ -8,10 +8,9 @@
 #include <utility>
 #include <vector>
 
-namespace trevik {
+#include "base/html_text.h"
 
-// Text with &, <, >, " and ' written as entities, safe inside HTML text and attribute values.
-std::string EscapeHtml(std::string_view text);
+namespace trevik {
 
 class SvgCanvas {
  public:

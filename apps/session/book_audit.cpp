@@ -14,8 +14,12 @@ namespace {
 
 // Longer than the link's bounded waits and re-asks for an order and its answers.
 constexpr std::int64_t kSettleSeconds = 120;
-// A check waits no longer than this for the brokerage to go quiet (an order may rest).
+// A check waits no longer than this for the program to settle (an order may rest)...
 constexpr std::int64_t kOwedSeconds = 600;
+// ...once the brokerage has been quiet this long: longer than the link's wait for news of an
+// order and the answers that settle it, so a fill the brokerage told nobody about has been
+// read from its records.
+constexpr std::int64_t kQuietBeforeOwedCheck = 40;
 
 std::int32_t Signed(std::int32_t side, std::int32_t quantity) {
   if (quantity <= 0) {
@@ -109,7 +113,9 @@ void BookAudit::AfterSecond() {
   }
   if (quiet && ProgramSettled()) {
     Check(false);
-  } else if ((quiet && now - quiet_since_ >= kSettleSeconds) || now - owed_since_ >= kOwedSeconds) {
+  } else if (quiet &&
+             (now - quiet_since_ >= kSettleSeconds ||
+              (now - quiet_since_ >= kQuietBeforeOwedCheck && now - owed_since_ >= kOwedSeconds))) {
     Check(true);
   }
 }

@@ -18,7 +18,7 @@ struct AuditFigures {
   std::uint64_t book_mismatches = 0;   // comparisons that differed
   std::uint64_t duplicate_orders = 0;  // orders sent for a set while one of its orders worked
   // Checks made with the program not settled: two minutes after the brokerage went quiet,
-  // ten minutes after the fault, or at the end of the run.
+  // ten minutes after the fault (the brokerage quiet for 40 seconds), or at the end of the run.
   std::uint64_t unsettled_checks = 0;
 };
 
@@ -28,7 +28,9 @@ struct AuditFigures {
 // held side and quantity are compared with the brokerage's: the sum of the open sets and the
 // position the program keeps, each against the brokerage's position. A program that has not
 // settled two minutes after the brokerage went quiet, or ten minutes after the fault, is
-// compared as it stands (an unsettled check).
+// compared as it stands (an unsettled check), once the brokerage has been quiet for longer
+// than the link's wait for news of an order. While an order rests at the brokerage the check
+// waits; one still owed at the end of the run is made then.
 //
 // Each fault that struck is written to the log with the second it struck in.
 //

@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "apps/report/report_files.h"
+#include "base/html_text.h"
 
 namespace trevik {
 
 namespace {
 
 std::string Cell(const std::string& text) {
-  return "<td>" + HtmlEscaped(text) + "</td>";
+  return "<td>" + EscapeHtml(text) + "</td>";
 }
 
 std::string Money(double value) {
@@ -31,46 +32,20 @@ bool AnyLink(const IndexInputs& inputs) {
 
 }  // namespace
 
-std::string HtmlEscaped(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#39;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
 std::string IndexPage(const std::vector<GridAxis>& axes,
                       const std::vector<CombinationResult>& results,
                       const std::vector<std::size_t>& ranking, RankMetric metric,
                       const IndexInputs& inputs) {
   std::string page =
-      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + HtmlEscaped(inputs.title) +
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + EscapeHtml(inputs.title) +
       "</title>\n<style>body{font-family:sans-serif;margin:24px}table{border-collapse:collapse}"
       "td,th{border:1px solid #ccc;padding:4px 8px;text-align:right}th{background:#eee}"
       "td.left{text-align:left}.failed{color:#b00}</style></head>\n<body>\n<h1>" +
-      HtmlEscaped(inputs.title) + "</h1>\n<p>Ranked by " +
-      HtmlEscaped(std::string(RankMetricName(metric))) + " over " +
+      EscapeHtml(inputs.title) + "</h1>\n<p>Ranked by " +
+      EscapeHtml(std::string(RankMetricName(metric))) + " over " +
       std::to_string(inputs.days.size()) + " day(s): ";
   for (std::size_t d = 0; d < inputs.days.size(); ++d) {
-    page += (d == 0 ? "" : ", ") + HtmlEscaped(inputs.days[d]);
+    page += (d == 0 ? "" : ", ") + EscapeHtml(inputs.days[d]);
   }
   page += ". Full figures in <a href=\"results.csv\">results.csv</a> and results.sqlite.</p>\n";
   if (inputs.has_heat_map) {
@@ -88,7 +63,7 @@ std::string IndexPage(const std::vector<GridAxis>& axes,
     const int failures = FailureCount(result, 0, result.days.size());
     page +=
         "<tr>" + Cell(std::to_string(place + 1)) + Cell(std::to_string(index + 1)) +
-        "<td class=\"left\">" + HtmlEscaped(CombinationLabel(axes, result.combination)) + "</td>" +
+        "<td class=\"left\">" + EscapeHtml(CombinationLabel(axes, result.combination)) + "</td>" +
         Cell(std::to_string(total.trades)) + Cell(Money(total.net_profit)) +
         Cell(total.has_profit_factor ? NumberText(total.profit_factor, 4) : "-") +
         Cell(Money(total.max_drawdown)) + Cell(Money(total.profit_per_day)) +
@@ -102,7 +77,7 @@ std::string IndexPage(const std::vector<GridAxis>& axes,
                             !inputs.report_links[index][d].empty();
         if (linked) {
           page += std::string(any_link ? " " : "") + "<a href=\"" +
-                  HtmlEscaped(inputs.report_links[index][d]) + "\">" + HtmlEscaped(inputs.days[d]) +
+                  EscapeHtml(inputs.report_links[index][d]) + "\">" + EscapeHtml(inputs.days[d]) +
                   "</a>";
           any_link = true;
         }
@@ -113,7 +88,7 @@ std::string IndexPage(const std::vector<GridAxis>& axes,
   }
   page += "</table>\n";
   if (!inputs.walk_forward.empty()) {
-    page += "<h2>Walk-forward</h2>\n<pre>" + HtmlEscaped(inputs.walk_forward) + "</pre>\n";
+    page += "<h2>Walk-forward</h2>\n<pre>" + EscapeHtml(inputs.walk_forward) + "</pre>\n";
   }
   page += "</body></html>\n";
   return page;

@@ -19,8 +19,6 @@ struct IndexInputs {
   std::vector<std::vector<std::string>> report_links;
 };
 
-std::string HtmlEscaped(const std::string& text);
-
 std::string IndexPage(const std::vector<GridAxis>& axes,
                       const std::vector<CombinationResult>& results,
                       const std::vector<std::size_t>& ranking, RankMetric metric,

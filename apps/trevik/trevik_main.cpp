@@ -1,12 +1,16 @@
 #include <string>
 
 #include "apps/trevik/trevik_help.h"
+#include "base/clock_zone.h"
+#include "base/core_dumps.h"
 #include "base/launcher_handoff.h"
 #include "ui/app/sim_live_link.h"
 #include "ui/app/trevik_app.h"
 #include "ui/main_window/main_panels.h"
 
 int main(int argc, char** argv) {
+  trevik::UseProgramClockZone();
+  trevik::KeepMemoryOutOfCoreDumps();
   if (trevik::PrintRequestedHelp(argc, argv, trevik::kTrevikHelp)) {
     return 0;
   }

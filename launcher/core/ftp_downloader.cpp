@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/text_encoding.h"
-#include "launcher/core/atomic_write.h"
 #include "launcher/core/launcher_messages.h"
 
 namespace trevik {
@@ -116,18 +116,6 @@ extern "C" int OnTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, cu
 // A reply saying the server does not know a command.
 bool CommandUnknown(const std::string& reply) {
   return reply.rfind("500", 0) == 0 || reply.rfind("501", 0) == 0 || reply.rfind("502", 0) == 0;
-}
-
-// Flushes a folder, so a rename in it survives a crash.
-void SyncFolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-  const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd >= 0) {
-    fsync(folder_fd);
-    close(folder_fd);
-  }
 }
 
 extern "C" int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {

@@ -2,10 +2,10 @@
 
 #include <sodium.h>
 
+#include "base/atomic_file.h"
 #include "base/release_signature.h"
 #include "base/version_marker.h"
 #include "base/whole_file.h"
-#include "launcher/core/atomic_write.h"
 
 namespace trevik {
 namespace {
@@ -132,8 +132,9 @@ bool WriteSignedManifest(const std::string& folder, const ReleaseManifest& manif
     error_text = "the secret key is not 128 hex digits";
     return false;
   }
-  return WriteFileAtomically(folder + "/" + kManifestSignatureName, signature, 0644, error_text) &&
-         WriteFileAtomically(folder + "/" + kManifestName, text, 0644, error_text);
+  return WriteFileAtomically(folder + "/" + kManifestSignatureName, signature, {.mode = 0644},
+                             error_text) &&
+         WriteFileAtomically(folder + "/" + kManifestName, text, {.mode = 0644}, error_text);
 }
 
 bool PublishRelease(const std::string& out_folder, const std::vector<ReleaseProgram>& programs,
@@ -189,7 +190,7 @@ bool PublishRelease(const std::string& out_folder, const std::vector<ReleaseProg
   for (const ReleaseProgram& program : programs) {
     std::string bytes;
     if (!ReadWholeFile(program.path, bytes) ||
-        !WriteFileAtomically(out_folder + "/" + program.name, bytes, 0755, error_text)) {
+        !WriteFileAtomically(out_folder + "/" + program.name, bytes, {.mode = 0755}, error_text)) {
       if (error_text.empty()) {
         error_text = "cannot read " + program.path;
       }

@@ -8,8 +8,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "base/atomic_file.h"
 #include "base/home_folder.h"
-#include "launcher/core/atomic_write.h"
 
 namespace trevik {
 namespace {
@@ -37,7 +37,7 @@ bool AcceptLocked(const std::string& state_folder, std::uint64_t sequence,
     return true;
   }
   return WriteFileAtomically(StatePath(state_folder),
-                             std::string(kSequenceKey) + std::to_string(sequence) + "\n", 0600,
+                             std::string(kSequenceKey) + std::to_string(sequence) + "\n", {},
                              error_text);
 }
 

@@ -7,11 +7,11 @@
 #include <system_error>
 #include <utility>
 
+#include "base/atomic_file.h"
 #include "base/launcher_handoff.h"
 #include "base/start_program.h"
 #include "base/version_marker.h"
 #include "base/whole_file.h"
-#include "launcher/core/atomic_write.h"
 #include "launcher/core/launcher_messages.h"
 #include "launcher/core/release_sequence.h"
 
@@ -41,9 +41,10 @@ bool ListsBothPrograms(const ReleaseManifest& manifest, std::string& error_text)
 
 bool KeepManifest(const std::string& folder, const SignedManifest& release,
                   std::string& error_text) {
-  return WriteFileAtomically(folder + "/" + kManifestSignatureName, release.signature, 0644,
-                             error_text) &&
-         WriteFileAtomically(folder + "/" + kManifestName, release.text, 0644, error_text);
+  return WriteFileAtomically(folder + "/" + kManifestSignatureName, release.signature,
+                             {.mode = 0644}, error_text) &&
+         WriteFileAtomically(folder + "/" + kManifestName, release.text, {.mode = 0644},
+                             error_text);
 }
 
 bool IsTemporaryName(std::string_view name) {

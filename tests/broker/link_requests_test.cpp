@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "broker/market_windows.h"
-#include "broker/tr_thread.h"
+#include "broker/control/tr_thread.h"
+#include "broker/routing/market_windows.h"
 #include "link_fixture.h"
 
 namespace trevik {

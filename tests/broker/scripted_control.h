@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/text_encoding.h"
-#include "broker/broker_control.h"
+#include "broker/control/broker_control.h"
 
 namespace trevik {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "broker/status_codes.h"
+#include "broker/control/status_codes.h"
 #include "engine/book/position_book.h"
 #include "link_fixture.h"
 

@@ -58,15 +58,16 @@ struct SettleCase {
 // An order without any notice is settled from the brokerage's records, never sent again.
 TEST_F(LinkTest, OrderWithoutNoticeIsSettledFromUnfilledOrdersAndPositions) {
   const SettleCase cases[] = {
-      {"still working",
-       {{{"주문번호", "8101"}, {"종목코드", "NQH27"}, {"매도매수구분", "1"}, {"미체결수량", "1"}}},
-       {},
-       kEventOrderAccepted},
       {"filled",
        {},
        {{{"종목코드", "NQH27"}, {"매도매수구분", "1"}, {"미결제수량", "1"}, {"평균가", "18001"}}},
        kEventOrderFilled},
       {"nowhere", {}, {}, kEventOrderRejected},
+      // Last: the order stays in flight.
+      {"still working",
+       {{{"주문번호", "8101"}, {"종목코드", "NQH27"}, {"매도매수구분", "1"}, {"미체결수량", "1"}}},
+       {},
+       kEventOrderAccepted},
   };
   ReadyItem();
   for (const SettleCase& c : cases) {
@@ -88,11 +89,32 @@ TEST_F(LinkTest, OrderWithoutNoticeIsSettledFromUnfilledOrdersAndPositions) {
     ASSERT_FALSE(events.empty()) << c.name;
     EXPECT_EQ(events.back(), (std::pair<std::int32_t, std::int64_t>{c.event, 0})) << c.name;
     EXPECT_EQ(CountCalls(control_.TakeCalls(), "PlaceOrder"), 1u) << c.name;
+    if (c.event == kEventOrderAccepted) {
+      break;
+    }
     Advance(60);
     EXPECT_EQ(CountCalls(control_.TakeCalls(), "PlaceOrder"), 0u) << c.name;
     EXPECT_TRUE(main_->Take().empty()) << c.name;
   }
-  EXPECT_STREQ(slot0().orders.order_number, "");
+  // Known from the records only, the working order gets no notice of its fill either: the
+  // records are read again at each wait, and its fill shows there (one more contract held
+  // than the filled case left).
+  Advance(15);
+  const std::vector<ScriptedControl::Request> again = control_.TakeRequests();
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[0].tr_code, "ph020201a");
+  EXPECT_EQ(again[1].tr_code, "ph020401a");
+  control_.Answer("5", "0", {});
+  control_.Answer(
+      "4", "0",
+      {{{"종목코드", "NQH27"}, {"매도매수구분", "1"}, {"미결제수량", "2"}, {"평균가", "18001"}}});
+  const Events events = main_->Take();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), (std::pair<std::int32_t, std::int64_t>{kEventOrderFilled, 0}));
+  EXPECT_TRUE(link_->orders().orders(0).empty());
+  Advance(60);
+  EXPECT_EQ(CountCalls(control_.TakeCalls(), "PlaceOrder"), 0u);
+  EXPECT_TRUE(control_.TakeRequests().empty());
 }
 
 TEST_F(LinkTest, ShutdownDropsOrdersNotYetSentBeforeTheBookIsSaved) {
@@ -184,6 +206,10 @@ TEST_F(LinkTest, WorkingOrderOfARestoredSetIsReattached) {
       EXPECT_EQ(slot0().book.open_sets[0].in_pending, kSideBuy);
       EXPECT_EQ(slot0().orders.pending_entry_set, 1);
       EXPECT_TRUE(Logged("미체결 주문 4242을 1차 포지션에 연결했습니다"));
+      // The quantity still to fill is the brokerage's: a fill of it ends the order.
+      ASSERT_EQ(link_->orders().orders(0).size(), 1u);
+      EXPECT_EQ(link_->orders().orders(0)[0].order_number, 4242);
+      EXPECT_EQ(link_->orders().orders(0)[0].quantity, 2);
     } else {
       EXPECT_EQ(slot0().book.open_sets[0].out_pending, kSideSell);
       EXPECT_EQ(slot0().book.open_sets[0].out_id, 4343);

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ using testing_support::JsonNumber;
 using testing_support::ProgramRun;
 using testing_support::ReadWholeFile;
 using testing_support::StepTickText;
+using testing_support::SwingingTickText;
 using testing_support::WriteWholeFile;
 
 // The market is flat at first, so the operator's market orders fill at known prices; without
@@ -226,6 +228,78 @@ TEST_F(HeadlessProgramTest, TheFastPathGivesTheSameRunAsTheFullRecompute) {
   }
 }
 
+// The program keeps the brokerage's clock, never the machine's: a replay gives the same run
+// log under any time zone, also over the hours that do not exist or come twice on a machine
+// in New York (the spring and autumn nights of its daylight-saving changes).
+TEST_F(HeadlessProgramTest, TheMachinesTimeZoneChangesNothing) {
+  // The operator buys and sells inside the hour New York skips (spring) or repeats (autumn).
+  const struct {
+    const char* start;
+    const char* actions;
+  } nights[] = {
+      {"20210314000000", "20210314023000,buy\n20210314024500,liquidate\n"},
+      {"20201101000000", "20201101013000,buy\n20201101014500,liquidate\n"},
+  };
+  for (const auto& night : nights) {
+    const auto ticks = Write("ticks.csv", SwingingTickText(4, night.start));
+    const auto actions = Write("actions.txt", night.actions);
+    std::vector<ProgramRun> runs;
+    std::vector<std::string> day_logs;
+    for (const char* zone : {"UTC", "America/New_York", "Asia/Seoul"}) {
+      const std::filesystem::path home = root_ / (std::string("home_") + zone[0] + zone[1]);
+      std::filesystem::remove_all(home);
+      runs.push_back(
+          testing_support::RunProgram(std::string("TZ=") + zone + " " + TREVIK_HEADLESS_PROGRAM,
+                                      "--home '" + home.string() + "' " + kKnownTradeSettings +
+                                          "--set day_loss_limit_use=0 --ticks '" + ticks.string() +
+                                          "' --actions '" + actions.string() + "'",
+                                      root_ / "config"));
+      ASSERT_EQ(runs.back().exit_code, 0) << zone << runs.back().errors;
+      std::string logs;
+      for (const auto& entry : std::filesystem::directory_iterator(home / "Log")) {
+        logs += entry.path().filename().string() + "\n" + ReadWholeFile(entry.path());
+      }
+      day_logs.push_back(logs);
+    }
+    EXPECT_EQ(CountLines(runs[0].output, "포지션 진입체결"), 1) << runs[0].output;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].output, runs[0].output) << night.start << " zone " << i;
+      EXPECT_EQ(day_logs[i], day_logs[0]) << night.start << " zone " << i;
+    }
+  }
+}
+
+// The stored passwords are used to log in and appear nowhere else: not in what the program
+// writes out, not in its run log, not in any file of its home (the store keeps them sealed).
+TEST_F(HeadlessProgramTest, PasswordsAppearInNoOutputAndNoFile) {
+  const char* const secrets[] = {"Pw-Login-8841", "Pw-Cert-5512", "Pw-Acct-7730"};
+  {
+    std::filesystem::create_directories(home_);
+    CTradeDataBase database(home_, root_ / "config" / "trevik" / "key");
+    ASSERT_EQ(database.CreateCommonTables(), 1);
+    AccountRecord account;
+    account.id = "demo";
+    account.password = secrets[0];
+    account.cert_password = secrets[1];
+    account.account_number = kSimDemoAccount;
+    account.account_password = secrets[2];
+    ASSERT_EQ(database.SaveAccount(account), 1);
+  }
+  const ProgramRun run = RunAt(home_, "--duration 1800 --start-trading --seed 3");
+  ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
+  EXPECT_NE(run.output.find("계좌정보 로딩완료"), std::string::npos) << run.output;
+  for (const char* secret : secrets) {
+    EXPECT_EQ(run.output.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(run.errors.find(secret), std::string::npos) << secret;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+      if (entry.is_regular_file()) {
+        EXPECT_EQ(ReadWholeFile(entry.path()).find(secret), std::string::npos)
+            << secret << " in " << entry.path();
+      }
+    }
+  }
+}
+
 // A paper-trading run at the wall clock's pace is stopped by SIGTERM while a contract is held:
 // the lines come out as they are written, the program ends normally, and the open set is in
 // the store for the next start.
@@ -258,6 +332,20 @@ TEST_F(HeadlessProgramTest, ASignalEndsARealTimeRunWithTheOpenSetSaved) {
   while (std::fgets(line, sizeof line, from_child) != nullptr) {
     output += line;
     if (!signalled && output.find("포지션 진입체결") != std::string::npos) {
+      // The program holds the account's password: it writes no core file.
+      const std::string limits = ReadWholeFile("/proc/" + std::to_string(child) + "/limits");
+      // A process that cannot be dumped has its /proc entries owned by root: only root reads
+      // them.
+      const std::size_t core = limits.find("Max core file size");
+      EXPECT_TRUE(core != std::string::npos || (limits.empty() && ::getuid() != 0)) << limits;
+      if (core != std::string::npos) {
+        std::istringstream fields(limits.substr(core + std::string("Max core file size").size()));
+        std::string soft;
+        std::string hard;
+        fields >> soft >> hard;
+        EXPECT_EQ(soft, "0") << limits;
+        EXPECT_EQ(hard, "0") << limits;
+      }
       ::kill(child, SIGTERM);  // the fill was seen while the run still goes on
       signalled = true;
     }

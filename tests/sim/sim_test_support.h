@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "base/text_encoding.h"
-#include "broker/broker_control.h"
+#include "broker/control/broker_control.h"
 #include "sim/sim_brokerage.h"
 
 namespace trevik {

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trevik {
+
+// One record of a live feed: the trade feed, or the book with the best bid and ask.
+struct SimRealRecord {
+  char date[9];
+  char time[7];
+  char price[24];
+  char bid[24];
+  char ask[24];
+  bool book;
+};
+
+struct SimNotice {
+  std::string id;
+  std::vector<std::pair<std::int32_t, std::string>> fields;
+};
+
+enum class SimEventKind { kConnect, kTrData, kReal, kOrder, kTrMessage, kServerMessage };
+
+struct SimEventTexts {
+  std::string t1;
+  std::string t2;
+  std::string t3;
+  std::string t4;
+  std::string t5;
+  SimNotice notice;
+};
+
+// An event waiting to be raised. Live records carry their item and values inline; other
+// events their texts.
+struct SimPendingEvent {
+  SimEventKind kind;
+  std::int64_t due;
+  std::int32_t number;  // status code
+  std::size_t item;
+  SimRealRecord real;
+  std::unique_ptr<SimEventTexts> texts;
+  std::uint64_t ends_order;    // the record id of the order whose end this tells; 0 none
+  bool tells_orders;           // an unfilled-orders or positions answer
+  std::uint64_t ends_covered;  // with tells_orders: the order ends it covers
+};
+
+// Events by the time they are due, those due at the same second in the order they were
+// queued. Events queued in time order (the live feed, answers, messages) wait in a plain
+// line; one queued earlier than the line's last (after a delayed one) waits in a heap, so
+// finding the next due event never scans the queue.
+class SimEventQueue {
+ public:
+  void Push(SimPendingEvent event);
+  // The next event due by `now` moved into `event`; false when none is due.
+  bool PopDue(std::int64_t now, SimPendingEvent& event);
+  std::size_t size() const { return line_.size() + heap_.size(); }
+  bool empty() const { return line_.empty() && heap_.empty(); }
+
+ private:
+  struct Queued {
+    std::uint64_t order;
+    SimPendingEvent event;
+  };
+  static bool Later(const Queued& a, const Queued& b);
+
+  std::deque<Queued> line_;   // due times never fall along it
+  std::vector<Queued> heap_;  // a heap with the earliest (due, order) on top
+  std::uint64_t next_order_ = 0;
+};
+
+}  // namespace trevik

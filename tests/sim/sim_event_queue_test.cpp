@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/brokerage/sim_events.h"
+
+namespace trevik {
+namespace {
+
+SimPendingEvent EventDue(std::int64_t due, std::int32_t tag) {
+  SimPendingEvent event{};
+  event.due = due;
+  event.number = tag;
+  return event;
+}
+
+std::vector<std::int32_t> Drain(SimEventQueue& queue, std::int64_t now) {
+  std::vector<std::int32_t> tags;
+  SimPendingEvent event{};
+  while (queue.PopDue(now, event)) {
+    tags.push_back(event.number);
+  }
+  return tags;
+}
+
+// Delayed events wait while later-queued events that are due go first; events due at the
+// same second keep the order they were queued in, whichever way they were stored.
+TEST(SimEventQueue, RaisesEventsByDueTimeThenByQueueOrder) {
+  SimEventQueue queue;
+  queue.Push(EventDue(10, 1));
+  queue.Push(EventDue(15, 2));  // delayed
+  queue.Push(EventDue(10, 3));  // queued after a later one
+  queue.Push(EventDue(12, 4));
+  queue.Push(EventDue(15, 5));
+  queue.Push(EventDue(11, 6));
+  EXPECT_EQ(queue.size(), 6U);
+  EXPECT_EQ(Drain(queue, 9), std::vector<std::int32_t>{});
+  EXPECT_EQ(Drain(queue, 10), (std::vector<std::int32_t>{1, 3}));
+  EXPECT_EQ(Drain(queue, 14), (std::vector<std::int32_t>{6, 4}));
+  queue.Push(EventDue(15, 7));
+  EXPECT_EQ(Drain(queue, 15), (std::vector<std::int32_t>{2, 5, 7}));
+  EXPECT_TRUE(queue.empty());
+}
+
+}  // namespace
+}  // namespace trevik

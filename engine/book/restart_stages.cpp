@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/formatting.h"
+#include "engine/book/log_text.h"
 #include "engine/book/position_book.h"
 #include "engine/book/restart_settlement.h"
 #include "engine/book/trailing_floors.h"
@@ -17,15 +18,6 @@
 
 namespace trevik {
 namespace {
-
-__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
-  char text[256];
-  std::va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  return text;
-}
 
 const char* LegName(bool entry) {
   return entry ? "진입" : "청산";
@@ -58,10 +50,10 @@ bool TradingEngine::RestoreBook(int index) {
       book, slot.position.side, slot.position.quantity, answers.working, listed);
   if (!plan.explained) {
     WriteRunLog(
-        Format("잔고 불일치: 저장된 포지션 %+d, 증권사 잔고 %+d (주문으로 설명되지 않는 "
-               "수량 %+d)",
-               plan.stored_quantity, Signed(slot.position.side, slot.position.quantity),
-               plan.unexplained));
+        BookLogText("잔고 불일치: 저장된 포지션 %+d, 증권사 잔고 %+d (주문으로 설명되지 않는 "
+                    "수량 %+d)",
+                    plan.stored_quantity, Signed(slot.position.side, slot.position.quantity),
+                    plan.unexplained));
     if (!adopt_brokerage_position_) {
       // Nothing is written: the stored sets stay as they are for the operator to look at.
       return false;
@@ -115,8 +107,8 @@ bool TradingEngine::RestoreBook(int index) {
       set->out_pending = order.side;
       slot.orders.pending_exit_set = order.set_number;
     }
-    WriteRunLog(Format("미체결 주문 %ld을 %d차 포지션에 연결했습니다",
-                       static_cast<long>(order.order_number), order.set_number));
+    WriteRunLog(BookLogText("미체결 주문 %ld을 %d차 포지션에 연결했습니다",
+                            static_cast<long>(order.order_number), order.set_number));
     WriteSet(index, order.set_number);
   }
   return true;
@@ -168,10 +160,11 @@ void TradingEngine::InferFill(int index, const SettledOrder& order) {
     std::snprintf(slot.quote.trade_date, sizeof slot.quote.trade_date, "%.8s", clock_text_);
     std::snprintf(slot.quote.trade_time, sizeof slot.quote.trade_time, "%.6s", clock_text_ + 8);
   }
-  WriteRunLog(Format("%d차 포지션 %s 추정체결: 주문번호:%ld, 수량:%ld, 가격:%s (%s 기준)",
-                     order.set_number, LegName(order.entry), static_cast<long>(order.order_number),
-                     static_cast<long>(order.inferred_quantity),
-                     FormatDecimals(price, slot.instrument.price_decimals).c_str(), source));
+  WriteRunLog(BookLogText("%d차 포지션 %s 추정체결: 주문번호:%ld, 수량:%ld, 가격:%s (%s 기준)",
+                          order.set_number, LegName(order.entry),
+                          static_cast<long>(order.order_number),
+                          static_cast<long>(order.inferred_quantity),
+                          FormatDecimals(price, slot.instrument.price_decimals).c_str(), source));
   ++counters_.inferred_fills;
   // The fill goes through the notice's own step, as if its notice had come.
   const std::int32_t pending_entry = orders.pending_entry_set;
@@ -204,8 +197,8 @@ void TradingEngine::CancelGoneOrder(int index, const SettledOrder& order) {
   if (set == nullptr) {
     return;
   }
-  WriteRunLog(Format("%d차 포지션 %s주문 미체결 소멸 확인: 주문번호:%ld", order.set_number,
-                     LegName(order.entry), static_cast<long>(order.order_number)));
+  WriteRunLog(BookLogText("%d차 포지션 %s주문 미체결 소멸 확인: 주문번호:%ld", order.set_number,
+                          LegName(order.entry), static_cast<long>(order.order_number)));
   if (!order.entry) {
     ClearExitOrder(*set);  // the exits are evaluated again
     WriteSet(index, order.set_number);
@@ -252,7 +245,7 @@ void TradingEngine::CloseCompletedRows(int index) {
       store_.LogClosedSet(login_.account_number, slot.identity.item_code, book.trade_id,
                           book.closed_count, n, set);
     }
-    WriteRunLog(Format("%d차 포지션 청산완료 정리 (%s)", n, logged ? "기록됨" : "기록추가"));
+    WriteRunLog(BookLogText("%d차 포지션 청산완료 정리 (%s)", n, logged ? "기록됨" : "기록추가"));
     RemoveSetRow(index, n);
   }
 }
@@ -265,12 +258,12 @@ void TradingEngine::AdoptBrokeragePosition(int index) {
   for (std::int32_t n = 1; n <= book.open_count; ++n) {
     const PositionSet& set = book.open_sets[n - 1];
     WriteRunLog(
-        Format("대체되는 %d차 포지션: %s, 주문량:%ld, 진입체결:%ld, 청산체결:%ld, "
-               "진입가:%s, 진입주문:%ld, 청산주문:%ld",
-               n, set.in_type == kSideBuy ? "매수" : "매도", static_cast<long>(set.in_volume),
-               static_cast<long>(set.in_cheqty), static_cast<long>(set.out_cheqty),
-               FormatDecimals(set.in_cheprice, decimals).c_str(), static_cast<long>(set.in_id),
-               static_cast<long>(set.out_id)));
+        BookLogText("대체되는 %d차 포지션: %s, 주문량:%ld, 진입체결:%ld, 청산체결:%ld, "
+                    "진입가:%s, 진입주문:%ld, 청산주문:%ld",
+                    n, set.in_type == kSideBuy ? "매수" : "매도", static_cast<long>(set.in_volume),
+                    static_cast<long>(set.in_cheqty), static_cast<long>(set.out_cheqty),
+                    FormatDecimals(set.in_cheprice, decimals).c_str(), static_cast<long>(set.in_id),
+                    static_cast<long>(set.out_id)));
   }
   store_.ResetSets();
   // A position of its own: the closed sets of the replaced one stay in the closed-trade log.
@@ -304,9 +297,9 @@ void TradingEngine::AdoptBrokeragePosition(int index) {
   book.entered_quantity = quantity;
   book.fee_total = set.in_fee * 2.0;
   WriteSet(index, 1);
-  WriteRunLog(Format("증권사 잔고로 1차 포지션 생성: %s %ld계약, 평균가:%s",
-                     side == kSideBuy ? "매수" : "매도", static_cast<long>(quantity),
-                     FormatDecimals(average, decimals).c_str()));
+  WriteRunLog(BookLogText("증권사 잔고로 1차 포지션 생성: %s %ld계약, 평균가:%s",
+                          side == kSideBuy ? "매수" : "매도", static_cast<long>(quantity),
+                          FormatDecimals(average, decimals).c_str()));
 }
 
 }  // namespace trevik

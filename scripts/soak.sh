@@ -9,7 +9,8 @@
 # Environment: TREVIK_HEADLESS (the program; default build/release/apps/headless/trevik-headless),
 # SOAK_HOME (the home folder; default a new temporary one, removed at the end), SOAK_SEED (the
 # seed of the kill moments), SOAK_MAX_DELAY_MS (the latest kill after a start, default 900),
-# SOAK_UNTIL (the replay's end in simulated time, default 20201204060000).
+# SOAK_UNTIL (the replay's end in simulated time, default 20201208060000: seven days of the
+# generated market, long enough for a hundred kills).
 #
 # Prints kills, refused restarts, inferred fills, lost and doubled closed sets (contracts the
 # brokerage closed that the store's closed-trade log lacks or holds twice) and whether the
@@ -36,7 +37,7 @@ if ! command -v sqlite3 >/dev/null; then
 fi
 seed=${SOAK_SEED:-$$}
 max_delay_ms=${SOAK_MAX_DELAY_MS:-900}
-until_time=${SOAK_UNTIL:-20201204060000}
+until_time=${SOAK_UNTIL:-20201208060000}
 home=${SOAK_HOME:-}
 made_home=0
 if [[ -z "$home" ]]; then
@@ -147,6 +148,9 @@ elif [[ $store_closed -gt $broker_closed ]]; then
 fi
 
 echo "kills: $killed (runs $runs, seed $seed, kill within ${max_delay_ms} ms of a start)"
+if [[ $ended -ne 0 ]]; then
+  echo "note: the replay reached $until_time before the kills were done (SOAK_UNTIL)"
+fi
 echo "refused restarts: $refused"
 echo "inferred fills: $inferred"
 echo "closed contracts: brokerage $broker_closed, store $store_closed"

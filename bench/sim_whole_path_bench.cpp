@@ -25,12 +25,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "apps/session/simulated_session.h"
-#include "engine/quiet_display.h"
-#include "persistence/item_list.h"
-#include "persistence/settings_store.h"
-#include "persistence/strategy_settings.h"
-#include "persistence/trade_database.h"
+#include "bench/whole_path_run.h"
 
 namespace trevik {
 namespace {
@@ -47,88 +42,34 @@ void BM_WholePathTradingDay(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove_all(root);
-    const std::filesystem::path home = root / "home";
-    std::filesystem::create_directories(home / "Log");
-    SimulatedSessionSetup setup;
-    SimOptions& options = setup.sim;
-    options.home = home;
+    SimOptions options;
     options.item_codes = {"NQZ20"};
     options.seed = 7;
     options.start_clock = "20201201073000";
     options.history_days = 8;
     options.tick_rate = 22.0;  // about a million trades from 07:30 to the end of the day's session
-    QuietDisplay display;
-    setup.display = &display;
-    setup.secret_key_file = root / "secret.key";
+    WholePathRun run;
     std::string error;
-    std::unique_ptr<SimulatedSession> session = SimulatedSession::Open(setup, error);
-    if (!session) {
+    if (!run.Start(root, options, "NQZ20", error)) {
       state.SkipWithError(error.c_str());
       return;
     }
-    CTradeDataBase& database = session->database();
-    database.OpenAccount(kSimDemoAccount);
-    StrategySettings settings;
-    SaveIndicatorSettings(database, settings);
-    SaveStrategySettings(database, settings);
-    ItemList list;
-    SetItemEntry(list.entries[0], "NQZ20", "NQZ20");
-    database.SaveItems(list);
-    database.SetCurrentItem(0);
-    LoginValues login{};
-    std::strcpy(login.user_id, "bench");
-    std::strcpy(login.account_number, kSimDemoAccount);
-    std::strcpy(login.account_password, kSimDemoPassword);
-    login.server_type = 1;
-
-    SimBrokerage& sim = session->sim();
-    SimulatedLoop& loop = session->loop();
-    // Trade by trade: the clock steps second by second up to the next trade's second, the
-    // brokerage's clock short of the trade, which NextTick then takes.
-    auto step_to = [&](std::int64_t time) {
-      while (loop.now() < time && !loop.quit_requested()) {
-        sim.AdvanceTo(std::min(loop.now() + 1, time - 1));
-        loop.StepSecond();
-        session->link().CheckWaits();
-        session->Drain();
-      }
-    };
-    const std::int64_t start = loop.now();
-    session->LogIn(login);
-    step_to(start + 120);  // start-up and history
-    session->Operate([](TradingEngine& engine) { engine.Start(); });
-    if (session->engine().control().load_phase != kLoadPhaseReady) {
-      state.SkipWithError("the start-up did not finish");
-      return;
-    }
+    SimBrokerage& sim = run.session().sim();
 
     state.ResumeTiming();
     const auto wall_start = std::chrono::steady_clock::now();
-    std::int64_t ticks = 0;
-    while (ticks < kTicks && !loop.quit_requested()) {
-      std::int64_t next = 0;
-      if (!sim.NextTickTime(next)) {
-        break;
-      }
-      step_to(next);
-      if (!sim.NextTick()) {
-        break;
-      }
-      session->Drain();
-      ++ticks;
-    }
+    const std::int64_t ticks = run.Trade(kTicks);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     state.PauseTiming();
-    session->Shutdown();
     state.counters["ticks"] = static_cast<double>(ticks);
     state.counters["ticks_per_second"] =
         benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
     state.counters["ticks_per_wall_second"] =
         wall.count() > 0.0 ? static_cast<double>(ticks) / wall.count() : 0.0;
-    state.counters["log_lines"] = static_cast<double>(display.log_lines);
+    state.counters["log_lines"] = static_cast<double>(run.display().log_lines);
     state.counters["position"] = static_cast<double>(sim.SignedPosition("NQZ20"));
     state.SetLabel("simulated until " + sim.ClockText());
-    session.reset();
+    run.Finish();
     state.ResumeTiming();
   }
   rusage usage{};

@@ -11,7 +11,7 @@ set(TREVIK_PACKAGE_MAINTAINER "trevik maintainers <maintainers@users.noreply.c-s
 
 # The programs that exist in this build; the optional ones are built by their own folders.
 set(trevik_packaged_programs)
-foreach(program trevik trevik-headless trevik-report trevik_launcher trevik-simbroker
+foreach(program trevik trevik-headless trevik-import trevik-report trevik_launcher trevik-simbroker
                 trevik-sweep)
   if(TARGET ${program})
     list(APPEND trevik_packaged_programs ${program})

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   libsqlite3-dev sqlite3 libsodium-dev libcurl4-openssl-dev libdbus-1-dev dbus-daemon
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev zlib1g-dev tzdata
   qt6-base-dev libqt6opengl6-dev libqt6sql6-sqlite libxkbcommon-dev qt6-multimedia-dev
   qt6-charts-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
   python3-pyftpdlib python3-openssl openssl xvfb xauth imagemagick x11-apps fonts-nanum

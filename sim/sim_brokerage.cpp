@@ -57,14 +57,16 @@ std::unique_ptr<SimBrokerage> SimBrokerage::Open(const SimOptions& options, std:
   if (std::find(codes.begin(), codes.end(), replay_item) == codes.end()) {
     codes.push_back(replay_item);
   }
-  std::vector<SimTick> replay;
-  if (!options.tick_file.empty() &&
-      !ReadTickFile(options.tick_file, replay_product->tick_size, replay, error)) {
+  // The whole file is checked once before the market opens; the replay then reads it again
+  // as a stream.
+  TickFileSummary replay = options.tick_file_checked;
+  if (!options.tick_file.empty() && replay.trades == 0 &&
+      !ScanTickFile(options.tick_file, replay_product->tick_size, replay, error)) {
     return nullptr;
   }
   SimOptions used = options;
   used.replay_item = replay_item;
-  std::unique_ptr<SimBrokerage> sim(new SimBrokerage(used, std::move(codes), std::move(replay)));
+  std::unique_ptr<SimBrokerage> sim(new SimBrokerage(used, std::move(codes), replay));
   if (!sim->Start(error)) {
     return nullptr;
   }
@@ -72,8 +74,8 @@ std::unique_ptr<SimBrokerage> SimBrokerage::Open(const SimOptions& options, std:
 }
 
 SimBrokerage::SimBrokerage(const SimOptions& options, std::vector<std::string> codes,
-                           std::vector<SimTick> replay)
-    : options_(options), replay_(std::move(replay)) {
+                           const TickFileSummary& replay)
+    : options_(options), replay_(replay) {
   rules_.won_per_usd = options.won_per_usd;
   rules_.won_per_hkd = options.won_per_hkd;
   rules_.fee_per_contract = options.fee_per_contract;
@@ -120,8 +122,8 @@ bool SimBrokerage::Start(std::string& error) {
     error = "--live-from is not YYYYMMDDHHMMSS: " + options_.live_from;
     return false;
   }
-  if (!replay_.empty()) {
-    now_ = options_.live_from.empty() ? replay_.front().time - 1 : live_from - 1;
+  if (replay_.trades != 0) {
+    now_ = options_.live_from.empty() ? replay_.first_time - 1 : live_from - 1;
   } else if (!CivilSecondsOf(options_.start_clock, now_)) {
     error = "the start time is not YYYYMMDDHHMMSS: " + options_.start_clock;
     return false;

@@ -20,6 +20,7 @@
 #include "sim/sim_faults.h"
 #include "sim/sim_options.h"
 #include "sim/tick.h"
+#include "sim/tick_file.h"
 
 namespace trevik {
 
@@ -150,10 +151,11 @@ class SimBrokerage final : public BrokerControl {
     std::string tr;
     std::string request_name;
     std::vector<Row> rows;
+    bool raised = false;  // its event has been raised
   };
 
   SimBrokerage(const SimOptions& options, std::vector<std::string> codes,
-               std::vector<SimTick> replay);
+               const TickFileSummary& replay);
 
   bool Start(std::string& error);
   std::string Identity() const;
@@ -161,6 +163,8 @@ class SimBrokerage final : public BrokerControl {
   std::size_t ItemIndex(std::string_view code) const;  // npos when not served
   void Activate(std::size_t item, std::uint64_t exact_count, bool exact);
   bool Peek(std::size_t item);
+  // The tick file's next trade, read as a stream; false when it cannot be read further.
+  bool ReplayNext(SimTick& tick);
   void Consume(std::size_t item, bool live);
   void AdvanceLocked(std::int64_t civil_seconds);
   // Consumes the live trades of the active items (but item `skip`) earlier than `limit`.
@@ -215,6 +219,10 @@ class SimBrokerage final : public BrokerControl {
   void AnswerMinuteChart(AnswerRequest& request);
   void AnswerTickChart(AnswerRequest& request);
   void AnswerChart(AnswerRequest& request, bool minutes);
+  // Keeps an answer for its reading; the oldest ones go past a count and, once raised, past
+  // a number of rows (chart pages are large).
+  void KeepAnswer(Answer answer);
+  void MarkAnswerRaised(std::string_view id);
   // The price a position is valued at: the item's last trade, else its average.
   double MarkPrice(const SimPosition& position) const;
   std::string PriceText(const SimProduct& product, std::int32_t price_ticks) const;
@@ -241,7 +249,8 @@ class SimBrokerage final : public BrokerControl {
 
   std::vector<ItemMarket> items_;
   std::size_t main_item_ = 0;
-  std::vector<SimTick> replay_;
+  TickFileSummary replay_;  // trades 0: no tick file
+  std::unique_ptr<TickFileReader> replay_reader_;
   std::int64_t origin_ = 0;
   std::int64_t now_ = 0;
   std::int64_t last_saved_ = 0;
@@ -255,6 +264,8 @@ class SimBrokerage final : public BrokerControl {
   SimEventQueue queue_;
   std::atomic<std::size_t> queued_{0};  // queue_.size(), also readable without the lock
   std::deque<Answer> answers_;
+  std::size_t kept_answer_rows_ = 0;
+  std::string last_raised_answer_;  // being read while its event is handled
   std::deque<Notice> delivered_notices_;
   RealRecord current_real_{};
   std::uint64_t trades_sent_ = 0;

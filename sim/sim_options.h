@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/tick.h"
+
 namespace trevik {
 
 inline constexpr char kSimDemoAccount[] = "0000000001";
@@ -30,6 +32,9 @@ struct SimOptions {
   std::string replay_item;  // default: the first served item
   std::string live_from;    // ticks before it only make history; "": all live, with a
                             // generated history ending at the first tick's price
+  // What a caller that has already checked the whole tick file found (trades 0: the brokerage
+  // checks the file itself when it opens).
+  TickFileSummary tick_file_checked;
 
   // Matching.
   std::int32_t slippage_ticks = 0;    // market orders fill this many ticks against the order

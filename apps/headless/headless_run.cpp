@@ -44,8 +44,8 @@ struct RunPlan {
   std::string item_code;
   int item_index = 0;  // in the item list
   std::vector<OperatorAction> actions;
-  std::int64_t until = 0;      // civil seconds; 0: none
-  std::int64_t ticks_end = 0;  // civil seconds of the tick file's last trade; 0: no file
+  std::int64_t until = 0;  // civil seconds; 0: none
+  TickFileSummary ticks;   // of the tick file, checked whole (trades 0: no file)
 };
 
 void CopyText(std::string_view text, char (&field)[19]) {
@@ -178,12 +178,10 @@ bool PlanRun(const HeadlessOptions& options, RunPlan& plan) {
     return false;
   }
   if (!options.ticks.empty()) {
-    std::vector<SimTick> ticks;
-    if (!ReadTickFile(options.ticks, product->tick_size, ticks, error)) {
+    if (!ScanTickFile(options.ticks, product->tick_size, plan.ticks, error)) {
       Refuse("tick file " + options.ticks + ": " + error);
       return false;
     }
-    plan.ticks_end = ticks.empty() ? 0 : ticks.back().time;
   }
   PlanLogin(options, database.get(), plan);
   return true;
@@ -229,6 +227,7 @@ SimOptions SimOptionsFor(const HeadlessOptions& options, const RunPlan& plan) {
     sim.item_codes.push_back(plan.item_code);
   }
   sim.tick_file = options.ticks;
+  sim.tick_file_checked = plan.ticks;  // the brokerage need not read the whole file again
   sim.replay_item = plan.item_code;
   sim.live_from = options.live_from;
   sim.account = plan.login.account_number;
@@ -282,8 +281,8 @@ std::vector<SimFaultSwitch> FaultsOfRun(const HeadlessOptions& options, const Ru
     stop = plan.until;
   } else if (options.duration_seconds != 0) {
     stop = start + options.duration_seconds;
-  } else if (plan.ticks_end != 0) {
-    stop = plan.ticks_end;
+  } else if (plan.ticks.trades != 0) {
+    stop = plan.ticks.last_time;
   }
   std::int64_t begin = start + 60;
   std::int64_t end = stop - 600;

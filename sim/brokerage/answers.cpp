@@ -15,6 +15,8 @@ namespace {
 
 // Enough for the answers asked for while a late one is on its way.
 constexpr std::size_t kKeptAnswers = 256;
+// About five full chart pages: a long run's history requests no longer pile up.
+constexpr std::size_t kKeptAnswerRows = 2000;
 constexpr std::size_t kMaxPageRows = 400;
 
 }  // namespace
@@ -240,10 +242,7 @@ std::int32_t SimBrokerage::RequestTr(std::string_view key, std::string_view requ
   event.texts->t3 = request.answer.request_name;
   event.texts->t4 = request.answer.tr;
   event.texts->t5 = request.next_key;
-  answers_.push_back(std::move(request.answer));
-  if (answers_.size() > kKeptAnswers) {
-    answers_.pop_front();
-  }
+  KeepAnswer(std::move(request.answer));
   const std::int64_t answer_due = event.due;
   QueueEvent(std::move(event));
   if (tr_code == "ph710201") {
@@ -251,6 +250,34 @@ std::int32_t SimBrokerage::RequestTr(std::string_view key, std::string_view requ
     ReleaseHeldBalance(answer_due);
   }
   return 0;
+}
+
+void SimBrokerage::KeepAnswer(Answer answer) {
+  kept_answer_rows_ += answer.rows.size();
+  answers_.push_back(std::move(answer));
+  if (answers_.size() > kKeptAnswers) {
+    kept_answer_rows_ -= answers_.front().rows.size();
+    answers_.pop_front();
+  }
+  // Answers still waiting for their event, and the one being read, always stay.
+  for (auto it = answers_.begin(); kept_answer_rows_ > kKeptAnswerRows && it != answers_.end();) {
+    if (it->raised && it->id != last_raised_answer_) {
+      kept_answer_rows_ -= it->rows.size();
+      it = answers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SimBrokerage::MarkAnswerRaised(std::string_view id) {
+  for (auto it = answers_.rbegin(); it != answers_.rend(); ++it) {
+    if (it->id == id) {
+      it->raised = true;
+      last_raised_answer_ = it->id;
+      return;
+    }
+  }
 }
 
 std::int32_t SimBrokerage::GetRowCount(std::string_view text1, std::string_view text4,

@@ -19,7 +19,7 @@ struct SimBrokerage::ItemMarket {
   std::unique_ptr<MarketGenerator> generator;
   std::unique_ptr<ChartHistory> history;
   bool replay = false;
-  std::size_t replay_index = 0;
+  std::uint64_t replay_taken = 0;  // trades taken from the tick file
   bool active = false;
   bool has_peek = false;
   SimTick peek{};

@@ -21,11 +21,11 @@ void SimBrokerage::Activate(std::size_t index, std::uint64_t exact_count, bool e
   item.history = std::make_unique<ChartHistory>(options_.history_trades, options_.history_minutes);
   const std::int64_t history_span =
       static_cast<std::int64_t>(options_.history_days) * kSecondsPerDay;
-  if (index == main_item_ && !replay_.empty()) {
+  if (index == main_item_ && replay_.trades != 0) {
     item.replay = true;
     if (options_.live_from.empty()) {
       // A generated history that ends at the price of the first trade of the file.
-      const SimTick first = replay_.front();
+      const SimTick first = replay_.first;
       std::int32_t last_price = 0;
       {
         MarketGenerator pass(*item.product, options_.seed, first.time - history_span,
@@ -61,16 +61,31 @@ void SimBrokerage::Activate(std::size_t index, std::uint64_t exact_count, bool e
   }
 }
 
+bool SimBrokerage::ReplayNext(SimTick& tick) {
+  std::string error;
+  if (!replay_reader_) {
+    replay_reader_ =
+        TickFileReader::Open(options_.tick_file, items_[main_item_].product->tick_size, error);
+  }
+  if (replay_reader_ && replay_reader_->Next(tick)) {
+    return true;
+  }
+  // The file was checked whole at the start; one changed since ends the replay where it
+  // stops reading.
+  replay_.trades = items_[main_item_].replay_taken;
+  return false;
+}
+
 bool SimBrokerage::Peek(std::size_t index) {
   ItemMarket& item = items_[index];
   if (item.has_peek) {
     return true;
   }
   if (item.replay) {
-    if (item.replay_index >= replay_.size()) {
+    if (item.replay_taken >= replay_.trades || !ReplayNext(item.peek)) {
       return false;
     }
-    item.peek = replay_[item.replay_index++];
+    ++item.replay_taken;
   } else {
     item.peek = item.generator->Next();
   }
@@ -230,7 +245,7 @@ bool SimBrokerage::NextTickTime(std::int64_t& civil_seconds) const {
 bool SimBrokerage::AtEnd() const {
   const std::lock_guard lock(mutex_);
   const ItemMarket& item = items_[main_item_];
-  return item.replay && !item.has_peek && item.replay_index >= replay_.size();
+  return item.replay && !item.has_peek && item.replay_taken >= replay_.trades;
 }
 
 std::string SimBrokerage::MainItem() const {

@@ -95,6 +95,11 @@ std::size_t SimBrokerage::DeliverEvents() {
           }
           break;
         case EventKind::kTrData:
+          deliver = deliver && connected_;
+          if (deliver) {
+            MarkAnswerRaised(event.texts->t1);
+          }
+          break;
         case EventKind::kTrMessage:
           deliver = deliver && connected_;
           break;

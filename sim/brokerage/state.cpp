@@ -3,8 +3,8 @@
 
 #include <system_error>
 
-#include "base/whole_file.h"
 #include "base/atomic_file.h"
+#include "base/whole_file.h"
 #include "sim/brokerage/item_market.h"
 #include "sim/brokerage/sim_texts.h"
 #include "sim/sim_state_file.h"
@@ -13,10 +13,10 @@ namespace trevik {
 
 std::string SimBrokerage::Identity() const {
   std::string identity;
-  if (!replay_.empty()) {
-    identity = "file " + options_.tick_file.string() + " " + std::to_string(replay_.size()) + " " +
-               std::to_string(replay_.front().time) + " " + std::to_string(replay_.back().time) +
-               " " + options_.live_from + " " + options_.replay_item;
+  if (replay_.trades != 0) {
+    identity = "file " + options_.tick_file.string() + " " + std::to_string(replay_.trades) + " " +
+               std::to_string(replay_.first_time) + " " + std::to_string(replay_.last_time) + " " +
+               options_.live_from + " " + options_.replay_item;
   } else {
     identity = "generator " + options_.start_clock;
   }

@@ -383,6 +383,42 @@ TEST_F(SimBrokerageTest, HistoryPagesComeFromTheSameStreamNewestRowFirst) {
   }
 }
 
+// A long run asks for chart pages again and again: answers already raised are kept only up
+// to a few pages' rows (they held every page of the run before), while the newest raised
+// answer and answers still waiting for their event stay readable.
+TEST_F(SimBrokerageTest, RaisedChartPagesDoNotPileUp) {
+  options_.history_days = 8;
+  std::unique_ptr<SimBrokerage> sim = OpenSim();
+  ASSERT_TRUE(sim);
+  RecordingSink sink(*sim);
+  Connect(*sim, sink);
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_TRUE(sim->NextTick());
+  }
+  const std::vector<std::pair<std::string, std::string>> inputs = {
+      {"종목코드", "NQZ20"}, {"N분", "1"}, {"요청데이터건수", "400"}};
+  std::vector<SeenEvent> pages;
+  for (int i = 0; i < 12; ++i) {
+    pages.push_back(Request(*sim, sink, "pibg7302", "11", inputs));
+    ASSERT_EQ(pages.back().number, 400);
+  }
+  auto rows_of = [&](const SeenEvent& page) {
+    return sim->GetRowCount(page.texts[0], page.texts[3], page.texts[2]);
+  };
+  EXPECT_EQ(rows_of(pages.front()), 0);  // dropped
+  EXPECT_EQ(rows_of(pages.back()), 400);
+  // A page asked for before the newest is raised: both stay, the older one while it waits.
+  for (const auto& [field, value] : inputs) {
+    sim->SetInput(kSimConnectionKey, ToCp949(field), ToCp949(value));
+  }
+  sink.events.clear();
+  sim->RequestTr(kSimConnectionKey, "0", "pibg7302", "", "11");
+  EXPECT_EQ(rows_of(pages.back()), 400);
+  sim->DeliverEvents();
+  ASSERT_EQ(sink.events.size(), 1u);
+  EXPECT_EQ(rows_of(sink.events.front()), 400);
+}
+
 TEST_F(SimBrokerageTest, ItsItemMasterFileIsReadByTheEngine) {
   std::unique_ptr<SimBrokerage> sim = OpenSim();
   ASSERT_TRUE(sim);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,8 +77,103 @@ TEST(TickFile, HangSengPricesAreWholePointsAndEmptyFilesAreRefused) {
   EXPECT_FALSE(ParseTickText("20201201101500,26500.5\n", 1.0, ticks, error));
   EXPECT_EQ(error.rfind("line 1: ", 0), 0U) << error;
   EXPECT_FALSE(ParseTickText("time,price\n\n", 1.0, ticks, error));
-  EXPECT_FALSE(ReadTickFile("/nonexistent/ticks.csv", 1.0, ticks, error));
+  TickFileSummary summary;
+  EXPECT_FALSE(ScanTickFile("/nonexistent/ticks.csv", 1.0, summary, error));
   EXPECT_NE(error.find("/nonexistent/ticks.csv"), std::string::npos);
+}
+
+class TickFileStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = std::filesystem::temp_directory_path() /
+            ("trevik_tick_stream_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv");
+  }
+  void TearDown() override { std::filesystem::remove(file_); }
+  void Write(const std::string& text) const {
+    std::FILE* out = std::fopen(file_.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+  }
+  // Trades one second apart from 2020-12-01 08:00:00, prices rising a tick each; lines of
+  // varied length so that many of them straddle the reader's buffer.
+  static std::string ManyTrades(int count, const char* ending) {
+    std::string text = "time,price,volume" + std::string(ending);
+    char line[64];
+    for (int i = 0; i < count; ++i) {
+      std::snprintf(line, sizeof line, "%s,%d.%s,%d%s", CivilText(StartTime() + i).c_str(),
+                    12000 + i / 4, kQuarters[i % 4], 1 + i % 97, ending);
+      text += line;
+    }
+    return text;
+  }
+  static std::int64_t StartTime() {
+    std::int64_t start = 0;
+    CivilSecondsOf("20201201080000", start);
+    return start;
+  }
+  static constexpr const char* kQuarters[4] = {"00", "25", "5", "75"};
+  std::filesystem::path file_;
+};
+
+// The reader sees the same trades as the text parser, across buffer refills, with "\r\n"
+// endings and without a "\n" after the last line.
+TEST_F(TickFileStreamTest, ReadsLinesAcrossItsBufferAsTheTextParserDoes) {
+  const int count = 40000;  // about 1.1 MB: four refills of the buffer
+  for (const char* ending : {"\n", "\r\n"}) {
+    std::string text = ManyTrades(count, ending);
+    text.resize(text.size() - std::strlen(ending));
+    Write(text);
+    ASSERT_GT(text.size(), 3 * TickFileReader::kBufferSize);
+    std::vector<SimTick> expected;
+    std::string error;
+    ASSERT_TRUE(ParseTickText(text, 0.25, expected, error)) << error;
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(count));
+    std::unique_ptr<TickFileReader> reader = TickFileReader::Open(file_, 0.25, error);
+    ASSERT_TRUE(reader) << error;
+    SimTick tick{};
+    std::size_t read = 0;
+    while (reader->Next(tick)) {
+      ASSERT_LT(read, expected.size());
+      EXPECT_EQ(tick.time, expected[read].time) << read;
+      EXPECT_EQ(tick.price, expected[read].price) << read;
+      EXPECT_EQ(tick.volume, expected[read].volume) << read;
+      ++read;
+    }
+    EXPECT_EQ(reader->error(), "");
+    EXPECT_EQ(read, expected.size());
+    TickFileSummary summary;
+    ASSERT_TRUE(ScanTickFile(file_, 0.25, summary, error)) << error;
+    EXPECT_EQ(summary.trades, static_cast<std::uint64_t>(count));
+    EXPECT_EQ(summary.first_time, StartTime());
+    EXPECT_EQ(summary.last_time, StartTime() + count - 1);
+    EXPECT_EQ(summary.first.price, 48000);
+  }
+}
+
+// A bad line far into the file (past several refills) is found with its own line number.
+TEST_F(TickFileStreamTest, ABadLineDeepInTheFileIsReportedWithItsNumber) {
+  std::string text = ManyTrades(30000, "\n");
+  text += "20201202000000,12000.10\n";  // line 30002: off the grid
+  Write(text);
+  TickFileSummary summary;
+  std::string error;
+  EXPECT_FALSE(ScanTickFile(file_, 0.25, summary, error));
+  EXPECT_NE(error.find(file_.string() + ": line 30002: price is off the tick grid"),
+            std::string::npos)
+      << error;
+}
+
+TEST_F(TickFileStreamTest, ALineLongerThanTheBufferAndAnEmptyFileAreRefused) {
+  Write("time,price\n20201201080000,12000.00," + std::string(TickFileReader::kBufferSize, '1'));
+  TickFileSummary summary;
+  std::string error;
+  EXPECT_FALSE(ScanTickFile(file_, 0.25, summary, error));
+  EXPECT_NE(error.find("line 2: the line is too long"), std::string::npos) << error;
+  Write("time,price\r\n\r\n");
+  EXPECT_FALSE(ScanTickFile(file_, 0.25, summary, error));
+  EXPECT_NE(error.find("holds no trade"), std::string::npos) << error;
 }
 
 }  // namespace

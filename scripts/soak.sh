@@ -38,6 +38,8 @@ fi
 seed=${SOAK_SEED:-$$}
 max_delay_ms=${SOAK_MAX_DELAY_MS:-900}
 until_time=${SOAK_UNTIL:-20201208060000}
+# The replay's end in the brokerage's civil seconds (its clock counts civil time as UTC).
+until_seconds=$(date -u -d "${until_time:0:4}-${until_time:4:2}-${until_time:6:2} ${until_time:8:2}:${until_time:10:2}:${until_time:12:2}" +%s) || exit 2
 home=${SOAK_HOME:-}
 made_home=0
 if [[ -z "$home" ]]; then
@@ -71,6 +73,7 @@ out=$runtime/run.out
 killed=0
 refused=0
 ended=0
+normal_ends=0  # normal ends in a row (a day's trading window closed)
 runs=0
 while [[ $killed -lt $kills ]]; do
   runs=$((runs + 1))
@@ -87,6 +90,7 @@ while [[ $killed -lt $kills ]]; do
   fi
   child=0
   if [[ $status -eq 137 ]]; then
+    normal_ends=0
     killed=$((killed + 1))
     continue
   fi
@@ -99,8 +103,15 @@ while [[ $killed -lt $kills ]]; do
     continue
   fi
   if [[ $status -eq 0 ]]; then
-    ended=$((ended + 1))
-    break  # the replay reached its end before the kills were done
+    # A normal end: the day's trading window closed (the next start goes on with the next
+    # day), or the replay reached its end before the kills were done.
+    now=$(awk '$1 == "now" {print $2}' "$home"/sim/brokerage*.state 2>/dev/null | head -1)
+    normal_ends=$((normal_ends + 1))
+    if [[ -n "$now" && $now -ge $until_seconds ]] || [[ $normal_ends -ge 20 ]]; then
+      ended=$((ended + 1))
+      break
+    fi
+    continue
   fi
   echo "soak: the program ended with status $status:" >&2
   tail -5 "$out" >&2

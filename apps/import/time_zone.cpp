@@ -192,6 +192,18 @@ bool TimeZone::Parse(std::string_view bytes, std::string& error) {
       return false;
     }
   }
+  // A clock is never more than a day from UTC (the format allows -25:59:59 to +25:59:59); a
+  // file saying otherwise is damaged, and its times would land on another day.
+  auto within_a_day = [](std::int32_t offset) { return offset > -93600 && offset < 93600; };
+  bool offsets_ok = within_a_day(initial_offset_) &&
+                    (!has_footer_ || (within_a_day(std_offset_) && within_a_day(dst_offset_)));
+  for (const Change& change : changes_) {
+    offsets_ok = offsets_ok && within_a_day(change.offset);
+  }
+  if (!offsets_ok) {
+    error = "a TZif offset lies more than a day from UTC";
+    return false;
+  }
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "apps/import/source_time.h"
 #include "apps/import/tick_import.h"
 #include "apps/import/time_zone.h"
+#include "base/whole_file.h"
 #include "sim/civil_time.h"
 
 namespace trevik {
@@ -85,6 +86,13 @@ TEST(TimeZone, NamesThatLeaveTheDatabaseOrDoNotExistAreRefused) {
   std::string error;
   EXPECT_FALSE(zone.Parse("TZif2 cut short", error));
   EXPECT_FALSE(zone.Parse("not a zone file at all, but long enough to hold a header", error));
+  // A damaged Seoul file (found by fuzzing) whose offsets lie days from UTC.
+  std::string damaged;
+  ASSERT_TRUE(
+      ReadWholeFile(std::string(TREVIK_IMPORT_DATA) + "/offset_beyond_a_day.tzif", damaged));
+  error.clear();
+  EXPECT_FALSE(zone.Parse(damaged, error));
+  EXPECT_NE(error.find("more than a day"), std::string::npos) << error;
 }
 
 TEST(SourceTime, CommonLayoutsOfOneField) {

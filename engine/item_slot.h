@@ -76,6 +76,16 @@ struct PositionSummary {
   std::int32_t orderable_quantity;  // of the last orderable answer (written by the link)
 };
 
+// A working order of the item as the unfilled-orders answer lists it.
+struct WorkingOrderAnswer {
+  std::int32_t number;     // the brokerage's order number
+  std::int32_t side;       // kSide*
+  std::int32_t remaining;  // unfilled quantity
+};
+
+// Working orders of one item the engine can settle: two per set (entry and exit).
+inline constexpr int kMaxWorkingOrders = 20;
+
 // What the brokerage last answered about the item. Only the brokerage link writes it; the
 // engine reads it when the answer's event arrives.
 struct BrokerageAnswers {
@@ -88,6 +98,10 @@ struct BrokerageAnswers {
   double position_average;
   double position_eval;
   double position_tick_value;
+  // The item's working orders of the last unfilled-orders answer (the first kMaxWorkingOrders;
+  // `working_count` counts them all).
+  WorkingOrderAnswer working[kMaxWorkingOrders];
+  std::int32_t working_count;
 };
 
 // Orders of the slot: the last notice, pending sets and the times of the last decisions.

@@ -21,6 +21,13 @@ class DisplayPort {
   virtual void EnableTradingButtons(bool on) = 0;
   // A message box with an OK button. It may keep other events flowing while it is open.
   virtual void ShowMessage(std::string_view text) = 0;
+  // The message of a start-up refused because the stored sets and the brokerage's position
+  // differ, offering the operator to take the brokerage's position as the book's. True when
+  // the operator chose that; a display without the choice shows the message and says no.
+  virtual bool OfferBrokerageAdoption(std::string_view text) {
+    ShowMessage(text);
+    return false;
+  }
   virtual void PlaySoundCode(int code) = 0;
 
   // Refreshes.

@@ -45,6 +45,12 @@ class StorePort {
   virtual bool ResetSets() = 0;
   // The greatest trade id of the closed-trade log, 0 when none.
   virtual std::int32_t LastTradeId() = 0;
+  // Dollars per tick per contract of `item_code` as the closed-trade log of the account shows
+  // it (a logged set whose exit price differs from its entry price); 0 when none does.
+  virtual double LoggedTickValue(std::string_view /*account*/, std::string_view /*item_code*/,
+                                 double /*tick_size*/) {
+    return 0.0;
+  }
   // Closed sets of the account whose exit time (YYYYMMDDHHMMSS) lies from `from` to `to`.
   virtual std::int32_t CountClosedSets(std::string_view account, std::string_view from,
                                        std::string_view to) = 0;

@@ -208,11 +208,16 @@ void TradingEngine::StartupOrderableLoaded() {
   WriteRunLog("신규 주문가능 수량 조회완료");
   display_.RefreshAccountPanel(0);
   if (!RestoreBook(0)) {
+    // Failed while the box is open: a window closed meanwhile saves nothing over the store.
     control_.startup_failed = true;
-    display_.ShowMessage(kBalanceMismatchMessage);
-    ReportStartupStopped(kBalanceMismatchMessage);
-    clock_.Quit();
-    return;
+    const bool adopt = display_.OfferBrokerageAdoption(kBalanceMismatchMessage);
+    if (!adopt || control_.shutting_down || control_.shut_down) {
+      ReportStartupStopped(kBalanceMismatchMessage);
+      clock_.Quit();
+      return;
+    }
+    control_.startup_failed = false;
+    AdoptBrokeragePosition(0);
   }
   ComputeDayFiguresFromAnswer();
   WriteRunLog("주문 미체결내역 조회완료");
@@ -298,6 +303,7 @@ void TradingEngine::InitialiseItem(int index) {
     }
   }
   CreateChartWork(index);
+  SettleRestoredOrders(index);
   if (control_.window_invalid) {
     // Last: the box keeps events flowing, and the item is set up by now.
     display_.ShowMessage(kWindowSettingsMessage);
@@ -594,7 +600,9 @@ void TradingEngine::BeginShutdown() {
   // ---- brokerage link: orders not yet sent are dropped before the book is saved ----
   requests_.DropUnsentOrders();
   FreeChartWork(0);
-  if (slots_[0].book.lists_created) {
+  // A refused start-up leaves the stored sets as they are: its book never agreed with the
+  // brokerage.
+  if (slots_[0].book.lists_created && !control_.startup_failed) {
     SaveOpenSets(0);
     slots_[0].book.lists_created = false;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/book/order_report.h"
+#include "engine/book/restart_settlement.h"
 #include "engine/day_limits.h"
 #include "engine/item_slot.h"
 #include "engine/login_values.h"
@@ -64,6 +65,7 @@ struct RunControl {
 struct EngineCounters {
   std::int32_t bricks_since_entry;  // 0 while flat
   std::int32_t closed_trades_today;
+  std::int32_t inferred_fills;  // fills settled at start-up without their notice
 };
 
 // The one object that trades. Everything it does happens inside HandleEvent (message 2526)
@@ -91,9 +93,15 @@ class TradingEngine {
     return order_reports_[static_cast<std::size_t>(slot)];
   }
   // A working order the brokerage listed at start-up: the restored set that carries its number
-  // becomes pending with it. Returns that set (n > 0 its entry, n < 0 its exit), 0 when no set
-  // carries the number.
+  // (the restore settled and logged it) is pending with it. Returns that set (n > 0 its entry, n <
+  // 0 its exit), 0 when no set carries the number.
   SetOrderNumber AttachWorkingOrder(int slot, std::int32_t order_number, std::int32_t side);
+
+  // The operator's choice, made on purpose after a refused start-up: when the start-up finds a
+  // difference between the stored sets and the brokerage that no stored order explains, the
+  // brokerage's position becomes the book (one set per held side at its average price) and the
+  // replaced sets are logged, instead of stopping. Applies to the next start-up only.
+  void AdoptBrokeragePositionOnMismatch() { adopt_brokerage_position_ = true; }
 
   // Operations of the main window.
   void Start();
@@ -258,8 +266,21 @@ class TradingEngine {
   // when it cannot start yet (the newest set is an entry order that cannot be cancelled).
   bool StartExit(int slot, std::int32_t result, bool new_brick);
   void RecomputeAverageFloor(int slot);
-  // Loads the stored sets into the book; true when they agree with the brokerage's position.
+  // Loads the stored sets into the book and settles their orders against the brokerage's
+  // answers: orders still working are re-attached now; false (nothing written) when a
+  // difference stays that no stored order explains.
   bool RestoreBook(int slot);
+  // Carries out the rest of the settlement once the current quote is known: the fills inferred
+  // for orders gone while away and the cancellation of the orders gone unfilled.
+  void SettleRestoredOrders(int slot);
+  void InferFill(int slot, const SettledOrder& order);
+  void CancelGoneOrder(int slot, const SettledOrder& order);
+  // Removes set n and moves the rows of the sets above it down.
+  void RemoveSetRow(int slot, std::int32_t set_number);
+  // Rows of fully exited sets left by a stop between logging a closed set and clearing its row.
+  void CloseCompletedRows(int slot);
+  // Replaces the stored sets by the brokerage's position (the operator asked for it).
+  void AdoptBrokeragePosition(int slot);
   void LoadClosedTradeCount(int slot);
   // Sends the cancel of the accepted pending entry (once); false when there is none to send.
   bool SendCancelOfPendingEntry(int slot);
@@ -304,6 +325,12 @@ class TradingEngine {
   RunLogFile run_log_;
   int handler_depth_ = 0;
   bool shutdown_requested_ = false;
+  // The settlement of the restored orders, from the start-up's last answer to the item's quote.
+  SettlementPlan restart_plan_{};
+  bool restart_plan_pending_ = false;
+  double restart_entry_price_ = 0.0;
+  const char* restart_entry_price_source_ = "";
+  bool adopt_brokerage_position_ = false;
 };
 
 // The main window's handling of message 2526 for a headless run: forwards it to the engine.

@@ -412,7 +412,13 @@ int CTradeDataBase::CreateCommonTables() {
   if (!connection.Open(CommonDatabasePath())) {
     return 0;
   }
-  return connection.Execute(kCreateAccountTable) && connection.Execute(kCreateItemTable) ? 1 : 0;
+  // Both tables or neither: a program stopped in between must not leave a store without its
+  // item list.
+  Transaction transaction(connection);
+  return transaction.Begun() && connection.Execute(kCreateAccountTable) &&
+                 connection.Execute(kCreateItemTable) && transaction.Commit()
+             ? 1
+             : 0;
 }
 
 int CTradeDataBase::SaveAccount(const AccountRecord& account) {

@@ -50,6 +50,7 @@ SimPosition SimAccount::ApplyFill(const SimProduct& product, const SimMoneyRules
     closed.quantity = closing;
     realized_won += Evaluation(product, closed, price) * rules.WonRate(product);
     position.quantity -= closing;
+    closed_contracts += closing;
     opening = quantity - closing;
     if (position.quantity == 0) {
       position.side = 0;

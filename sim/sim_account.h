@@ -69,6 +69,7 @@ class SimAccount {
   double fees_won = 0.0;
   std::int64_t business_day = -1;  // days since 1970 of the trading day the sums belong to
   std::int32_t next_order_number = 1;
+  std::int64_t closed_contracts = 0;   // contracts closed over the account's life
   std::vector<SimPosition> positions;  // only items with a quantity
   std::vector<SimOrder> orders;        // working orders, oldest first
 

@@ -52,6 +52,7 @@ std::string FormatSimState(const SimStateRecord& record) {
   const SimAccount& a = record.account;
   text += "\naccount " + Real(a.deposit_won) + " " + Real(a.realized_won) + " " + Real(a.fees_won) +
           " " + std::to_string(a.business_day) + " " + std::to_string(a.next_order_number);
+  text += "\nclosed " + std::to_string(a.closed_contracts);
   for (const SimPosition& p : a.positions) {
     text += "\nposition " + p.code + " " + std::to_string(p.side) + " " +
             std::to_string(p.quantity) + " " + Real(p.average);
@@ -106,6 +107,9 @@ bool ParseSimState(std::string_view text, SimStateRecord& out) {
            Number(w[3], a.fees_won) && Number(w[4], a.business_day) &&
            Number(w[5], a.next_order_number);
       account = ok;
+    } else if (w[0] == "closed" && w.size() == 2) {
+      // Not in the first files: a file without it counts from 0.
+      ok = Number(w[1], record.account.closed_contracts) && record.account.closed_contracts >= 0;
     } else if (w[0] == "position" && w.size() == 5) {
       SimPosition p;
       p.code = std::string(w[1]);

@@ -65,7 +65,8 @@ namespace {
 constexpr std::string_view kHeadlessUsage[] = {
     "[--home DIR] [--account NUMBER] [--item CODE] [--set KEY=VALUE]... [--ticks FILE "
     "[--live-from YYYYMMDDHHMMSS] | --seed N] [--actions FILE] [--realtime] [--until "
-    "YYYYMMDDHHMMSS | --duration SECONDS] [--start-trading] [--no-fast-path] [--summary-json "
+    "YYYYMMDDHHMMSS | --duration SECONDS] [--start-trading] [--no-fast-path] "
+    "[--adopt-brokerage-position] [--summary-json "
     "FILE] [--alert-webhook URL] [--fault KIND[=VALUE][@YYYYMMDDHHMMSS]]... "
     "[--faults random:SEED:COUNT] [--sim SETTING=VALUE]..."};
 
@@ -99,6 +100,11 @@ constexpr OptionHelp kHeadlessOptions[] = {
     {"--start-trading",
      "Press start once the history is loaded; without it the program waits "
      "as the window would."},
+    {"--adopt-brokerage-position",
+     "When the start-up finds a difference between the stored sets and the brokerage's "
+     "position that no stored order explains (which otherwise stops the program), take the "
+     "brokerage's position as the book's: one set per held side at the brokerage's average "
+     "price. The replaced sets are written to the run log."},
     {"--realtime",
      "Pace the simulated clock by the wall clock (paper trading); each run-log "
      "line is written out at once."},
@@ -161,7 +167,7 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& op
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool flag = arg == "--realtime" || arg == "--start-trading" || arg == "--no-fast-path" ||
-                      arg == "--help";
+                      arg == "--adopt-brokerage-position" || arg == "--help";
     if (!flag && i + 1 >= argc) {
       error = "unknown or incomplete option '" + std::string(arg) + "'";
       return false;
@@ -255,6 +261,8 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& op
       options.start_trading = true;
     } else if (arg == "--no-fast-path") {
       options.full_indicator_recompute = true;
+    } else if (arg == "--adopt-brokerage-position") {
+      options.adopt_brokerage_position = true;
     } else if (arg == "--help") {
       options.help = true;
     } else {

@@ -25,7 +25,10 @@ struct HeadlessOptions {
   std::int64_t duration_seconds = 0;  // 0: none given
   bool start_trading = false;
   bool full_indicator_recompute = false;  // --no-fast-path
-  std::string summary_json;               // where the end summary goes as JSON
+  // --adopt-brokerage-position: a book the brokerage's answers do not explain is replaced by
+  // the brokerage's position instead of stopping the start-up.
+  bool adopt_brokerage_position = false;
+  std::string summary_json;   // where the end summary goes as JSON
   std::string alert_webhook;  // --alert-webhook URL: wins over trevik.conf and the environment
   std::vector<SimFaultSwitch> faults;     // --fault, in order
   SimRandomFaults random_faults;          // --faults random:SEED:COUNT

@@ -63,7 +63,10 @@ std::unique_ptr<CTradeDataBase> ExistingStore(const std::filesystem::path& home)
     return nullptr;
   }
   auto database = std::make_unique<CTradeDataBase>(home);
-  if (!std::filesystem::exists(database->CommonDatabasePath(), code)) {
+  // An empty file is a store whose creation was cut short (the program was killed as it
+  // began): nothing was stored in it yet.
+  if (!std::filesystem::exists(database->CommonDatabasePath(), code) ||
+      std::filesystem::file_size(database->CommonDatabasePath(), code) == 0) {
     return nullptr;
   }
   return database;
@@ -457,6 +460,9 @@ int RunHeadless(const HeadlessOptions& options) {
   if (!StoreChoices(options, plan, session->database(), error)) {
     Refuse(error);
     return kExitError;
+  }
+  if (options.adopt_brokerage_position) {
+    session->engine().AdoptBrokeragePositionOnMismatch();
   }
   audit.Attach(*session);
   session->sim().ScheduleFaults(FaultsOfRun(options, plan, session->sim().Now()));

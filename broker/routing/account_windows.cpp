@@ -144,6 +144,8 @@ TrOutcome CQX_Michegyul::HandleTrData(std::string_view text1, std::string_view,
   }
   std::vector<WorkingOrder>& orders = context_.slots[index].working_orders;
   orders.clear();
+  BrokerageAnswers& answers = context_.slot(index).answers;
+  answers.working_count = 0;
   const std::int32_t rows = RowCount(text1, text4, request_name);
   for (std::int32_t row = 0; row < rows; ++row) {
     if (context_.FindSlot(Output(text1, text4, request_name, row, "종목코드")) != index) {
@@ -155,8 +157,14 @@ TrOutcome CQX_Michegyul::HandleTrData(std::string_view text1, std::string_view,
       context_.Log("미체결 주문내역 오류로 무시합니다: " + number);
       continue;
     }
-    orders.push_back(WorkingOrder{
-        number, side, LeadingInteger(Output(text1, text4, request_name, row, "미체결수량"))});
+    const std::int32_t remaining =
+        LeadingInteger(Output(text1, text4, request_name, row, "미체결수량"));
+    orders.push_back(WorkingOrder{number, side, remaining});
+    if (answers.working_count < kMaxWorkingOrders) {
+      answers.working[answers.working_count] =
+          WorkingOrderAnswer{LeadingInteger(number), side, remaining};
+    }
+    ++answers.working_count;
   }
   return TrOutcome{true, index, -1};
 }

@@ -51,6 +51,9 @@ std::int32_t TradingEngine::OpenPositionSet(int index, std::int32_t side, std::i
   set.in_volume = quantity;
   set.in_pricetype = price_type;
   set.in_price = price;
+  // Written ahead: the row shows the order pending before the order leaves, so that a restart
+  // knows to look for it.
+  set.in_pending = side;
   book.open_sets[n - 1] = set;
   book.open_count = n;
   WriteSet(index, n);
@@ -117,54 +120,6 @@ bool TradingEngine::ValuePositions(int index) {
   return true;
 }
 
-bool TradingEngine::RestoreBook(int index) {
-  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  const std::int32_t stored_quantity = store_.LoadSets(slot);
-  if (stored_quantity < 0) {
-    return false;
-  }
-  PositionBook& book = slot.book;
-  // A row saved before any fill holds nothing: it is dropped. Orders of the restored sets are
-  // settled by the brokerage link's start-up check, so no order counts as working.
-  bool dropped = false;
-  for (std::int32_t n = book.open_count; n >= 1; --n) {
-    if (book.open_sets[n - 1].in_cheqty <= 0) {
-      RemoveOpenSet(book, n);
-      dropped = true;
-    }
-  }
-  const FloorLevels individual = IndividualFloorLevels(settings_);
-  book.fee_total = 0.0;
-  for (std::int32_t i = 0; i < book.open_count; ++i) {
-    PositionSet& set = book.open_sets[i];
-    set.in_pending = 0;
-    set.in_cancel = 0;
-    if (OpenQuantity(set) > 0) {
-      ClearExitOrder(set);
-    }
-    set.out_pending = 0;
-    set.trailing_floor = 0.0;
-    RecomputeFloor(individual, set.in_profitmaxprice, set.in_cheqty, set.trailing_floor);
-    book.fee_total += set.in_fee * 2.0;
-  }
-  book.fee_total += book.closed_fee_sum;
-  if (dropped) {
-    store_.ResetSets();
-    for (std::int32_t n = 1; n <= book.open_count; ++n) {
-      WriteSet(index, n);
-    }
-  }
-  if (stored_quantity != slot.position.quantity) {
-    return false;
-  }
-  for (std::int32_t i = 0; i < book.open_count; ++i) {
-    if (book.open_sets[i].in_type != slot.position.side) {
-      return false;
-    }
-  }
-  return true;
-}
-
 void TradingEngine::LoadClosedTradeCount(int index) {
   const ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   // A trading day runs from 07:00 of the business date to 06:00 of the next.
@@ -221,6 +176,7 @@ bool TradingEngine::SendExit(int index, std::int32_t set_number) {
     return false;  // nothing open to exit
   }
   PrepareExit(*set, slot, slot.quote.price);
+  set->out_pending = set->out_type;  // written ahead, as the entry
   WriteSet(index, set_number);
   requests_.PostRequest(kRequestOrder, index, -set_number);
   slot.orders.pending_exit_set = set_number;

@@ -9,6 +9,7 @@
 
 #include "base/formatting.h"
 #include "base/leading_number.h"
+#include "engine/book/log_text.h"
 #include "engine/book/position_book.h"
 #include "engine/book/trailing_floors.h"
 #include "engine/sounds.h"
@@ -17,15 +18,6 @@
 
 namespace trevik {
 namespace {
-
-__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
-  char text[256];
-  std::va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  return text;
-}
 
 // Trade date and time of the last tick: YYYYMMDDHHMMSS.
 void StampTradeTime(const ItemSlot& slot, char (&out)[kSetTimeSize]) {
@@ -45,7 +37,7 @@ std::int32_t TradingEngine::OrderNumberOfNotice(int index) const {
 }
 
 void TradingEngine::LogUnknownNotice(const char* what) {
-  WriteRunLog(Format("----- 확인되지 않은 %s 통보 무시", what));
+  WriteRunLog(BookLogText("----- 확인되지 않은 %s 통보 무시", what));
 }
 
 void TradingEngine::TakeOrderReport(int index, const OrderReport& report) {
@@ -133,10 +125,10 @@ void TradingEngine::OnOrderAccepted(int index) {
     }
     set->in_id = number;
     set->in_pending = orders.order_side;
-    WriteRunLog(Format("----- %s 포지션 진입주문 접수완료: 주문가:%s, 주문량:%ld",
-                       slot.position.side == kSideBuy ? "매수" : "매도",
-                       PriceText(slot, orders.order_price).c_str(),
-                       static_cast<long>(orders.order_quantity)));
+    WriteRunLog(BookLogText("----- %s 포지션 진입주문 접수완료: 주문가:%s, 주문량:%ld",
+                            slot.position.side == kSideBuy ? "매수" : "매도",
+                            PriceText(slot, orders.order_price).c_str(),
+                            static_cast<long>(orders.order_quantity)));
     requests_.PostRequest(kRequestAccount, 0, 0);
     orders.orderable_requested = true;
     requests_.PostRequest(kRequestOrderable, index,
@@ -171,9 +163,9 @@ void TradingEngine::OnOrderAccepted(int index) {
     }
     set->out_id = number;
     set->out_pending = orders.order_side;
-    WriteRunLog(Format("----- %d차 포지션 청산주문 접수완료: 주문가:%s, 주문량:%ld", n,
-                       PriceText(slot, orders.order_price).c_str(),
-                       static_cast<long>(orders.order_quantity)));
+    WriteRunLog(BookLogText("----- %d차 포지션 청산주문 접수완료: 주문가:%s, 주문량:%ld", n,
+                            PriceText(slot, orders.order_price).c_str(),
+                            static_cast<long>(orders.order_quantity)));
     requests_.PostRequest(kRequestAccount, 0, 0);
     WriteSet(index, n);
   }
@@ -233,8 +225,8 @@ void TradingEngine::OnEntryFill(int index) {
     const LiquidationMode mode = orders.liquidation_mode;
     if (mode == LiquidationMode::kAllSets) {
       SendExit(index, book.open_count);
-      WriteRunLog(
-          Format("~~~~~ %s청산조건: %d단계 잔고 시장가 청산주문 요청~~", "전체 ", book.open_count));
+      WriteRunLog(BookLogText("~~~~~ %s청산조건: %d단계 잔고 시장가 청산주문 요청~~", "전체 ",
+                              book.open_count));
     } else if (mode != LiquidationMode::kNone) {
       orders.liquidation_mode = LiquidationMode::kNone;
       orders.operator_cancel = false;
@@ -248,8 +240,8 @@ void TradingEngine::OnEntryFill(int index) {
     display_.RefreshAccountPanel(index);
   }
   book.fee_total += static_cast<double>(quantity) * fee * 2.0;
-  WriteRunLog(Format("포지션 진입체결: 진입가:%s, 수량:%ld", PriceText(slot, price).c_str(),
-                     static_cast<long>(quantity)));
+  WriteRunLog(BookLogText("포지션 진입체결: 진입가:%s, 수량:%ld", PriceText(slot, price).c_str(),
+                          static_cast<long>(quantity)));
   WriteSet(index, n);
   if (end_now) {
     Shutdown();
@@ -273,8 +265,8 @@ void TradingEngine::OnExitFill(int index) {
     quantity = OpenQuantity(*set);
   }
   const double price = orders.fill_price;
-  WriteRunLog(Format("포지션 청산체결: 청산가:%s 수량:%ld", PriceText(slot, price).c_str(),
-                     static_cast<long>(quantity)));
+  WriteRunLog(BookLogText("포지션 청산체결: 청산가:%s 수량:%ld", PriceText(slot, price).c_str(),
+                          static_cast<long>(quantity)));
   requests_.PostRequest(kRequestAccount, 0, 0);
   const std::int32_t number = OrderNumberOfNotice(index);
   if (number > 0) {
@@ -302,6 +294,9 @@ void TradingEngine::OnExitFill(int index) {
     StampTradeTime(slot, set->out_time);
     set->out_pending = 0;
     orders.pending_exit_set = 0;
+    // The row shows the set complete before it is logged and cleared: a stop between the two
+    // leaves a row a restart recognises as closed, never an exit still to settle.
+    WriteSet(index, n);
     const PositionSet closed = CloseOpenSet(book, n);
     orders.exit_time = clock_.EpochSeconds();
     store_.LogClosedSet(login_.account_number, slot.identity.item_code, book.trade_id,
@@ -316,14 +311,14 @@ void TradingEngine::OnExitFill(int index) {
                           counters_.closed_trades_today, slot.identity.item_code, clock_text_});
     }
     ClearStoredSet(n);
-    WriteRunLog(Format("%d 차 포지션 청산체결: 진입가:%s, 수량:%ld", n,
-                       PriceText(slot, price).c_str(), static_cast<long>(quantity)));
+    WriteRunLog(BookLogText("%d 차 포지션 청산체결: 진입가:%s, 수량:%ld", n,
+                            PriceText(slot, price).c_str(), static_cast<long>(quantity)));
     if (orders.liquidation_mode == LiquidationMode::kAllSets && book.open_count > 0) {
       const std::int32_t next = book.open_count;
       if (orders.pending_entry_set == next) {
         SendCancelOfPendingEntry(index);
       } else if (SendExit(index, next)) {
-        WriteRunLog(Format("~~~~~ 전체 청산조건: %d단계 잔고 시장가 청산주문 요청~~", next));
+        WriteRunLog(BookLogText("~~~~~ 전체 청산조건: %d단계 잔고 시장가 청산주문 요청~~", next));
       }
     } else {
       if (control_.run_mode == kRunRunning) {
@@ -344,9 +339,9 @@ void TradingEngine::OnExitFill(int index) {
 
 void TradingEngine::OnFlatAfterExit(int index) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  WriteRunLog(Format("전체 포지션 청산완료: 청산손익:%s, 수수료:%s",
-                     PriceText(slot, slot.book.notice_realized_sum).c_str(),
-                     PriceText(slot, slot.book.notice_fee_sum).c_str()));
+  WriteRunLog(BookLogText("전체 포지션 청산완료: 청산손익:%s, 수수료:%s",
+                          PriceText(slot, slot.book.notice_realized_sum).c_str(),
+                          PriceText(slot, slot.book.notice_fee_sum).c_str()));
   const std::int32_t reason = slot.orders.last_exit_reason;
   ResetBook(slot, clock_.EpochSeconds());
   slot.book.open_profit = 0.0;
@@ -396,8 +391,8 @@ void TradingEngine::OnCancelConfirmed(int index) {
     const LiquidationMode mode = orders.liquidation_mode;
     if (mode == LiquidationMode::kAllSets) {
       if (SendExit(index, book.open_count)) {
-        WriteRunLog(Format("~~~~~ %s청산조건: %d단계 잔고 시장가 청산주문 요청~~", "전체 ",
-                           book.open_count));
+        WriteRunLog(BookLogText("~~~~~ %s청산조건: %d단계 잔고 시장가 청산주문 요청~~", "전체 ",
+                                book.open_count));
       }
     } else if (mode == LiquidationMode::kOneSet) {
       orders.liquidation_mode = LiquidationMode::kNone;
@@ -502,8 +497,8 @@ void TradingEngine::OnCancelRefused(int index) {
     set->in_cancel = 0;
     WriteSet(index, n);
   }
-  WriteRunLog(Format("----- %d차 포지션 진입주문 취소거부: 주문번호:%ld", n,
-                     static_cast<long>(set->in_id)));
+  WriteRunLog(BookLogText("----- %d차 포지션 진입주문 취소거부: 주문번호:%ld", n,
+                          static_cast<long>(set->in_id)));
   const LiquidationMode mode = orders.liquidation_mode;
   if (mode == LiquidationMode::kEntryCancelPriceMoved ||
       mode == LiquidationMode::kEntryCancelNewBrick) {
@@ -525,15 +520,11 @@ SetOrderNumber TradingEngine::AttachWorkingOrder(int index, std::int32_t order_n
     if (set.in_id == order_number) {
       set.in_pending = side;
       slot.orders.pending_entry_set = i + 1;
-      WriteRunLog(Format("미체결 주문 %ld을 %d차 포지션에 연결했습니다",
-                         static_cast<long>(order_number), i + 1));
       return i + 1;
     }
     if (set.out_id == order_number) {
       set.out_pending = side;
       slot.orders.pending_exit_set = i + 1;
-      WriteRunLog(Format("미체결 주문 %ld을 %d차 포지션에 연결했습니다",
-                         static_cast<long>(order_number), i + 1));
       return -(i + 1);
     }
   }

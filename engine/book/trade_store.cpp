@@ -1,5 +1,7 @@
 #include "engine/book/trade_store.h"
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/book/position_book.h"
@@ -98,6 +100,29 @@ std::int32_t TradeStore::CountClosedSets(std::string_view account, std::string_v
   }
   return database_.GetTrades(rows.data(), kCapacity, account, from.substr(0, 8), from.substr(8),
                              to.substr(0, 8), to.substr(8));
+}
+
+double TradeStore::LoggedTickValue(std::string_view account, std::string_view item_code,
+                                   double tick_size) {
+  constexpr int kCapacity = 10000;
+  std::vector<TradeRow> rows(kCapacity);
+  const int count = database_.GetTrades(rows.data(), kCapacity, account, "00000000", "000000",
+                                        "99999999", "999999");
+  // The newest first: the log lists them oldest first.
+  for (int i = count - 1; i >= 0; --i) {
+    const TradeRow& row = rows[static_cast<std::size_t>(i)];
+    const double moved = (row.out_price - row.in_price) * (row.side == 1 ? -1.0 : 1.0);
+    if (std::string_view(row.code) != item_code || row.volume <= 0 || tick_size <= 0.0 ||
+        std::fabs(moved) < tick_size / 2.0) {
+      continue;
+    }
+    const double ticks = std::round(moved / tick_size) * row.volume;
+    const double value = row.profit / ticks;
+    if (std::isfinite(value) && value > 0.0) {
+      return value;
+    }
+  }
+  return 0.0;
 }
 
 }  // namespace trevik

@@ -28,6 +28,8 @@ class TradeStore final : public StorePort {
   std::int32_t LastTradeId() override;
   std::int32_t CountClosedSets(std::string_view account, std::string_view from,
                                std::string_view to) override;
+  double LoggedTickValue(std::string_view account, std::string_view item_code,
+                         double tick_size) override;
 
  private:
   CTradeDataBase& database_;

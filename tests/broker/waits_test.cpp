@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "link_fixture.h"
 
 namespace trevik {
@@ -149,21 +152,82 @@ TEST_F(LinkTest, AnswersForScreensWithoutWindowChangeNothing) {
   EXPECT_TRUE(main_->Take().empty());
 }
 
+// The two working orders a restart can really find: a resting limit entry (the default entry
+// order) of a set not yet filled, and the resting exit of a held set. Each stays the pending
+// order of its set, with the remaining quantity the brokerage listed.
 TEST_F(LinkTest, WorkingOrderOfARestoredSetIsReattached) {
-  SeedStore(1, 4242);
-  RunStartup(
-      {{{"종목코드", "NQH27"}, {"매도매수구분", "1"}, {"미결제수량", "1"}}},
-      {{{"주문번호", "4242"}, {"종목코드", "NQH27"}, {"매도매수구분", "1"}, {"미체결수량", "1"}}},
-      1);
-  EXPECT_FALSE(link_->startup_stopped());
-  EXPECT_EQ(engine_->control().load_phase, kLoadPhaseReady);
-  ASSERT_EQ(slot0().book.open_count, 1);
-  EXPECT_EQ(slot0().book.open_sets[0].in_pending, kSideBuy);
-  EXPECT_EQ(slot0().orders.pending_entry_set, 1);
-  // The quantity still to fill is the brokerage's: a fill of it ends the order.
-  ASSERT_EQ(link_->orders().orders(0).size(), 1u);
-  EXPECT_EQ(link_->orders().orders(0)[0].order_number, 4242);
-  EXPECT_EQ(link_->orders().orders(0)[0].quantity, 1);
+  struct Case {
+    const char* name;
+    bool entry;
+  };
+  for (const Case c : {Case{"resting limit entry", true}, Case{"resting exit", false}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    SeedStore();
+    PositionSet set;
+    set.in_type = kSideBuy;
+    set.in_volume = 2;
+    set.in_pricetype = 2;
+    set.in_price = 99.0;
+    Rows positions;
+    Rows unfilled;
+    if (c.entry) {
+      set.in_id = 4242;
+      set.in_pending = kSideBuy;
+      unfilled = {{{"주문번호", "4242"},
+                   {"종목코드", "NQH27"},
+                   {"매도매수구분", "1"},
+                   {"미체결수량", "2"}}};
+    } else {
+      set.in_cheqty = 2;
+      set.in_cheprice = 99.0;
+      std::strcpy(set.in_time, "20261215230000");
+      set.out_id = 4343;
+      set.out_type = kSideSell;
+      set.out_volume = 2;
+      set.out_pricetype = 2;
+      set.out_price = 120.0;
+      set.out_pending = kSideSell;
+      positions = {
+          {{"종목코드", "NQH27"}, {"매도매수구분", "1"}, {"미결제수량", "2"}, {"평균가", "99"}}};
+      unfilled = {{{"주문번호", "4343"},
+                   {"종목코드", "NQH27"},
+                   {"매도매수구분", "2"},
+                   {"미체결수량", "2"}}};
+    }
+    ASSERT_EQ(database_->SaveSet(1, 1, set), 1);
+    RunStartup(positions, unfilled, c.entry ? 0 : 2);
+    EXPECT_FALSE(link_->startup_stopped());
+    EXPECT_EQ(engine_->control().load_phase, kLoadPhaseReady);
+    AnswerQuote();
+    ASSERT_EQ(slot0().book.open_count, 1);
+    if (c.entry) {
+      EXPECT_EQ(slot0().book.open_sets[0].in_pending, kSideBuy);
+      EXPECT_EQ(slot0().orders.pending_entry_set, 1);
+      EXPECT_TRUE(Logged("미체결 주문 4242을 1차 포지션에 연결했습니다"));
+      // The quantity still to fill is the brokerage's: a fill of it ends the order.
+      ASSERT_EQ(link_->orders().orders(0).size(), 1u);
+      EXPECT_EQ(link_->orders().orders(0)[0].order_number, 4242);
+      EXPECT_EQ(link_->orders().orders(0)[0].quantity, 2);
+    } else {
+      EXPECT_EQ(slot0().book.open_sets[0].out_pending, kSideSell);
+      EXPECT_EQ(slot0().book.open_sets[0].out_id, 4343);
+      EXPECT_EQ(slot0().orders.pending_exit_set, 1);
+      EXPECT_TRUE(Logged("미체결 주문 4343을 1차 포지션에 연결했습니다"));
+    }
+    // Nothing was inferred or cancelled: the order is still the brokerage's to fill.
+    for (const std::string& line : display_.log) {
+      EXPECT_EQ(line.find("추정체결"), std::string::npos) << line;
+      EXPECT_EQ(line.find("소멸"), std::string::npos) << line;
+    }
+    // The stored row keeps the order.
+    StoredBook stored;
+    database_->LoadSets(stored);
+    ASSERT_EQ(stored.open_count, 1);
+    EXPECT_EQ(c.entry ? stored.open_sets[0].in_id : stored.open_sets[0].out_id,
+              c.entry ? 4242 : 4343);
+  }
 }
 
 TEST_F(LinkTest, UnknownWorkingOrderStopsTheStartup) {

@@ -30,6 +30,14 @@ class RecordingDisplay final : public DisplayPort {
   }
   std::int32_t GetTradingState() const override { return state; }
   void EnableTradingButtons(bool on) override { Call("EnableTradingButtons", on ? 1 : 0); }
+  // The refused start-up's box: shown as a message, answered with `adopt_on_offer`.
+  bool OfferBrokerageAdoption(std::string_view text) override {
+    ShowMessage(text);
+    ++adoption_offers;
+    return adopt_on_offer;
+  }
+  bool adopt_on_offer = false;
+  int adoption_offers = 0;
   void ShowMessage(std::string_view text) override {
     messages.emplace_back(text);
     if (on_message) {

@@ -41,7 +41,12 @@ class ChartStore final : public StorePort {
   }
   bool SaveAccount(const LoginValues&, std::string_view, std::string_view) override { return true; }
   std::int32_t LoadSets(ItemSlot& slot) override {
+    // A held long position is one filled set of that quantity.
     slot.book.open_count = stored_quantity > 0 ? 1 : 0;
+    slot.book.open_sets[0] = PositionSet{};
+    slot.book.open_sets[0].in_type = kSideBuy;
+    slot.book.open_sets[0].in_volume = stored_quantity;
+    slot.book.open_sets[0].in_cheqty = stored_quantity;
     return stored_quantity;
   }
   void SaveOpenSets(const ItemSlot&) override {}

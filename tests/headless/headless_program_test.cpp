@@ -228,6 +228,30 @@ TEST_F(HeadlessProgramTest, ARestartFindsThePositionAndAMismatchStopsTheStart) {
   EXPECT_NE(mismatch.output.find("프로그램과 HTS와의 잔고가 맞지 않습니다."), std::string::npos)
       << mismatch.output;
   EXPECT_EQ(CountLines(mismatch.output, "사용자 대기진입"), 0);
+
+  // The operator takes the brokerage's position on purpose: the program starts with it.
+  const ProgramRun adopted =
+      RunAt(copy, replay + "--until 20201201093000 --adopt-brokerage-position --summary-json '" +
+                      summary.string() + "'");
+  ASSERT_EQ(adopted.exit_code, 0) << adopted.output << adopted.errors;
+  EXPECT_EQ(CountLines(adopted.output, "운용자 요청으로 증권사 잔고를 장부로 채택합니다"), 1)
+      << adopted.output;
+  EXPECT_EQ(CountLines(adopted.output, "증권사 잔고로 1차 포지션 생성: 매수 1계약"), 1)
+      << adopted.output;
+  ASSERT_TRUE(JsonNumber(ReadWholeFile(summary), "engine_position", value));
+  EXPECT_EQ(value, 1) << adopted.output;
+}
+
+// A program killed as it created its store leaves an empty database file: the next start
+// treats it as a store with nothing in it yet.
+TEST_F(HeadlessProgramTest, AnEmptyStoreFileLeftByAKillIsANewStore) {
+  std::filesystem::create_directories(home_ / "DataBase");
+  std::FILE* empty = std::fopen((home_ / "DataBase" / "qxvn_trevik2.db").c_str(), "wb");
+  ASSERT_NE(empty, nullptr);
+  std::fclose(empty);
+  const ProgramRun run = RunAt(home_, "--duration 120");
+  EXPECT_EQ(run.exit_code, 0) << run.output << run.errors;
+  EXPECT_NE(run.output.find("--- 요약:"), std::string::npos) << run.output;
 }
 
 // Recomputing every indicator in full gives the same run: the same run log and the same

@@ -191,6 +191,14 @@ void CTolvenDlg::ShowEngineMessage(std::string_view text) {
   parts_.prompter.Inform(Text(text));
 }
 
+bool CTolvenDlg::OfferBrokerageAdoption(std::string_view text) {
+  const QString question =
+      Text(text) + QStringLiteral(
+                       "\n\n증권사 잔고를 장부로 채택하고 계속하시겠습니까?\n(예: 저장된 "
+                       "포지션을 증권사 잔고로 대체하고 내역을 로그에 남깁니다)");
+  return parts_.prompter.Ask(question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
 void CTolvenDlg::ResetDisplays() {
   if (panels_) {
     panels_->ResetDisplays();

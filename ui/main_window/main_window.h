@@ -94,6 +94,9 @@ class CTolvenDlg : public QDialog, public MessageReceiver, public PanelHost {
   void PlaySoundCode(int code);
   void FillSettingsPanel();
   void ShowEngineMessage(std::string_view text);
+  // The refused start-up's message with the choice to take the brokerage's position as the
+  // book's (Yes); true when the operator chose it.
+  bool OfferBrokerageAdoption(std::string_view text);
   void ResetDisplays();
   void RefreshAccountPanel(int slot);
   void RefreshQuote(int slot);

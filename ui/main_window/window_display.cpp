@@ -37,6 +37,9 @@ void WindowDisplay::ShowMessage(std::string_view text) {
   if (window_)
     window_->ShowEngineMessage(text);
 }
+bool WindowDisplay::OfferBrokerageAdoption(std::string_view text) {
+  return window_ != nullptr && window_->OfferBrokerageAdoption(text);
+}
 void WindowDisplay::PlaySoundCode(int code) {
   if (window_)
     window_->PlaySoundCode(code);

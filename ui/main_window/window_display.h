@@ -26,6 +26,7 @@ class WindowDisplay final : public DisplayPort {
   std::int32_t GetTradingState() const override;
   void EnableTradingButtons(bool on) override;
   void ShowMessage(std::string_view text) override;
+  bool OfferBrokerageAdoption(std::string_view text) override;
   void PlaySoundCode(int code) override;
   void ResetDisplays() override;
   void ShowClock() override;

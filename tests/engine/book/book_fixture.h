@@ -63,10 +63,14 @@ class BookTest : public ::testing::Test {
   // Builds the engine and runs the start-up with the brokerage's position; true when the
   // engine reached the ready phase.
   bool Startup(std::int32_t side = kSideNone, std::int32_t quantity = 0) {
-    EngineOnLoop parts =
-        StartEngineOnLoop(display_, requests_, loop_, *store_, home_, kBookAccount, 1);
+    EngineOnLoop parts = StartEngineOnLoop(display_, requests_, loop_,
+                                           engine_store_ != nullptr ? *engine_store_ : *store_,
+                                           home_, kBookAccount, 1);
     engine_ = std::move(parts.engine);
     receiver_ = std::move(parts.receiver);
+    if (adopt_brokerage_position_) {
+      engine_->AdoptBrokeragePositionOnMismatch();
+    }
     Send(kEventStartup);
     engine_->account_answer() = AccountAnswer{50'000'000.0, 0, 0, 0, 0, 0, 0, 0, 0};
     Send(kEventAccount);
@@ -75,7 +79,9 @@ class BookTest : public ::testing::Test {
     s.answers.position_listed = side != kSideNone || quantity != 0;
     s.answers.position_side = side;
     s.answers.position_quantity = quantity;
-    s.answers.position_average = 100.0;
+    s.answers.position_average = position_average_;
+    s.answers.working_count = static_cast<std::int32_t>(working_.size());
+    std::copy(working_.begin(), working_.end(), s.answers.working);
     s.answers.position_tick_value = 5.0;
     s.position.orderable_quantity = 10;
     s.instrument.tick_value = 5.0;
@@ -201,6 +207,12 @@ class BookTest : public ::testing::Test {
   RecordingRequests requests_;
   std::unique_ptr<CTradeDataBase> database_;
   std::unique_ptr<TradeStore> store_;
+  // The store the engine is given when not the trade store itself.
+  StorePort* engine_store_ = nullptr;
+  // What the start-up's answers list beside the position: its average and the working orders.
+  double position_average_ = 100.0;
+  std::vector<WorkingOrderAnswer> working_;
+  bool adopt_brokerage_position_ = false;  // the operator's choice for the start-up
   std::unique_ptr<TradingEngine> engine_;
   std::unique_ptr<EngineEventReceiver> receiver_;
 };

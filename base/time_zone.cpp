@@ -233,7 +233,14 @@ bool TimeZone::ReadTzif(std::string_view bytes) {
     }
   };
   std::int64_t c[6];  // isut, isstd, leap, time, type, char
+  // Counts beyond any real zone's mark a damaged file; checked before they size anything.
+  auto counts_ok = [&c] {
+    return std::all_of(c, c + 6, [](std::int64_t n) { return n >= 0 && n <= 100000; });
+  };
   counts(0, c);
+  if (!counts_ok()) {
+    return false;
+  }
   const std::size_t v1 =
       static_cast<std::size_t>(c[3] * 5 + c[4] * 6 + c[5] + c[2] * 8 + c[1] + c[0]);
   const std::size_t second = kHeader + v1;
@@ -241,10 +248,8 @@ bool TimeZone::ReadTzif(std::string_view bytes) {
     return false;
   }
   counts(second, c);
-  for (const std::int64_t n : c) {
-    if (n < 0 || n > 100000) {
-      return false;
-    }
+  if (!counts_ok()) {
+    return false;
   }
   const auto times = static_cast<std::size_t>(c[3]);
   const auto types = static_cast<std::size_t>(c[4]);

@@ -3,6 +3,8 @@
 // connection under sim/brokerage/).
 #include "sim/sim_brokerage.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "sim/brokerage/item_market.h"
@@ -102,10 +104,16 @@ SimBrokerage::SimBrokerage(const SimOptions& options, std::vector<std::string> c
 
 SimBrokerage::~SimBrokerage() {
   const std::lock_guard lock(mutex_);
-  SaveState(true);
+  if (state_lock_fd_ >= 0) {
+    SaveState(true);
+    ::close(state_lock_fd_);
+  }
 }
 
 bool SimBrokerage::Start(std::string& error) {
+  if (!LockState(error)) {
+    return false;
+  }
   // The terminal is "installed" once the brokerage has run in this home folder.
   if (!InstallSimTerminal(options_.home, error)) {
     return false;

@@ -236,6 +236,11 @@ class SimBrokerage final : public BrokerControl {
   double MarkPrice(const SimPosition& position) const;
   std::string PriceText(const SimProduct& product, std::int32_t price_ticks) const;
   std::string Input(std::string_view name_utf8) const;
+  // One process at a time keeps a home's brokerage state: a lock beside the state file, held
+  // from the start to the end. False with the reason when another process holds it.
+  bool LockState(std::string& error);
+  // Writes the state; a failure is told to the program as a server message (once for each
+  // new reason) and returned.
   bool SaveState(bool sync);
   bool LoadState(std::string& error);
   std::int64_t BusinessDay(std::int64_t civil_seconds) const;
@@ -264,6 +269,8 @@ class SimBrokerage final : public BrokerControl {
   std::int64_t now_ = 0;
   std::int64_t last_saved_ = 0;
   bool state_dirty_ = false;
+  int state_lock_fd_ = -1;
+  std::string state_save_error_;  // the last failure's reason, "" after a good save
 
   SimAccount account_;
 

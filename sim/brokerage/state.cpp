@@ -1,6 +1,12 @@
 // The state room: the brokerage's state file, written on every change and read when opened.
 #include "sim/sim_brokerage.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "base/atomic_file.h"
@@ -37,7 +43,28 @@ std::filesystem::path SimBrokerage::StateFile() const {
   return options_.home / "sim" / name;
 }
 
+bool SimBrokerage::LockState(std::string& error) {
+  const std::filesystem::path lock_file = StateFile().string() + ".lock";
+  std::error_code folder_error;
+  std::filesystem::create_directories(lock_file.parent_path(), folder_error);
+  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "cannot open " + lock_file.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    error = "the brokerage state " + StateFile().string() + " is in use by another process";
+    return false;
+  }
+  state_lock_fd_ = fd;
+  return true;
+}
+
 bool SimBrokerage::SaveState(bool sync) {
+  if (state_lock_fd_ < 0) {
+    return false;  // another process keeps this state
+  }
   SimStateRecord record;
   record.identity = Identity();
   record.origin = origin_;
@@ -54,6 +81,15 @@ bool SimBrokerage::SaveState(bool sync) {
   if (ok) {
     last_saved_ = now_;
     state_dirty_ = false;
+    state_save_error_.clear();
+  } else if (error_text != state_save_error_) {
+    state_save_error_ = error_text;
+    PendingEvent event = TextEvent(EventKind::kServerMessage);
+    event.due = now_;
+    event.texts->t1 = "S" + std::to_string(next_id_++);
+    event.texts->t2 = Cp949("9");
+    event.texts->t5 = Cp949("모의 증권사 상태 저장 실패: " + error_text);
+    QueueEvent(std::move(event));
   }
   return ok;
 }

@@ -90,6 +90,11 @@ TEST(TimeZone, NamesThatLeaveTheDatabaseOrDoNotExistAreRefused) {
   ASSERT_TRUE(
       ReadWholeFile(std::string(TREVIK_IMPORT_DATA) + "/offset_beyond_a_day.tzif", damaged));
   EXPECT_FALSE(zone.ReadTzif(damaged));
+  // One whose first block claims more records than any file holds (also found by fuzzing: the
+  // size of that block overflowed).
+  ASSERT_TRUE(
+      ReadWholeFile(std::string(TREVIK_IMPORT_DATA) + "/counts_beyond_the_file.tzif", damaged));
+  EXPECT_FALSE(zone.ReadTzif(damaged));
 }
 
 TEST(SourceTime, CommonLayoutsOfOneField) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/leading_number.h"
+#include "base/whole_file.h"
 #include "engine/item_master.h"
 #include "sim/item_master_writer.h"
 #include "sim_test_support.h"
@@ -465,6 +466,53 @@ TEST_F(SimBrokerageTest, ItsItemMasterFileIsReadByTheEngine) {
       }
     }
   }
+}
+
+// One process keeps a home's brokerage state: a second brokerage on the same home is refused
+// and writes nothing over it; once the first is gone, the home is free again.
+TEST_F(SimBrokerageTest, ASecondBrokerageOnTheSameHomeIsRefused) {
+  std::unique_ptr<SimBrokerage> first = ReplayNq({"12000.00", "12001.00"});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(first->NextTick());
+  ASSERT_TRUE(first->Flush());
+  const std::filesystem::path state = home_ / "sim" / "brokerage.state";
+  std::string before;
+  ASSERT_TRUE(ReadWholeFile(state, before));
+  std::string error;
+  EXPECT_FALSE(SimBrokerage::Open(options_, error));
+  EXPECT_NE(error.find("in use by another process"), std::string::npos) << error;
+  std::string after;
+  ASSERT_TRUE(ReadWholeFile(state, after));
+  EXPECT_EQ(after, before);
+  first.reset();
+  EXPECT_TRUE(OpenSim());
+}
+
+// A state that cannot be written is told to the program, once for each new reason.
+TEST_F(SimBrokerageTest, AStateThatCannotBeWrittenIsToldAsAServerMessage) {
+  std::unique_ptr<SimBrokerage> sim = ReplayNq({"12000.00", "12001.00"});
+  ASSERT_TRUE(sim);
+  RecordingSink sink(*sim);
+  Connect(*sim, sink);
+  sink.events.clear();
+  // A folder in the state file's place cannot be replaced by the new state.
+  const std::filesystem::path state = home_ / "sim" / "brokerage.state";
+  std::filesystem::remove(state);
+  std::filesystem::create_directories(state / "taken");
+  EXPECT_FALSE(sim->Flush());
+  EXPECT_FALSE(sim->Flush());
+  sim->DeliverEvents();
+  int told = 0;
+  for (const SeenEvent& event : sink.events) {
+    if (event.name == "server") {
+      ++told;
+      EXPECT_NE(event.texts[2].find("모의 증권사 상태 저장 실패"), std::string::npos);
+      EXPECT_NE(event.texts[2].find(state.string()), std::string::npos) << event.texts[2];
+    }
+  }
+  EXPECT_EQ(told, 1);
+  std::filesystem::remove_all(state);
+  EXPECT_TRUE(sim->Flush());
 }
 
 TEST_F(SimBrokerageTest, BadOptionsAreRefusedWithOneLine) {

@@ -51,6 +51,10 @@ bool PriceInTicks(std::string_view text, double tick_size, std::int32_t& ticks, 
   }
   const double in_ticks = price / tick_size;
   const double whole = std::round(in_ticks);
+  if (whole < 1.0) {
+    why = "is not a number above 0";  // less than a tick: no price of the grid
+    return false;
+  }
   if (std::fabs(in_ticks - whole) > 1e-6 * std::max(1.0, whole) ||
       whole > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
     why = "is off the tick grid of " + TickSizeText(tick_size);

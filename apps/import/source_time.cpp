@@ -153,20 +153,19 @@ bool TakeZone(std::string_view& text, bool& present, std::int64_t& east) {
 
 bool ParseDateTimeField(std::string_view text, SourceTime& time) {
   if (AllDigits(text) && text.size() != 8 && text.size() != 14) {
-    // Epoch: seconds from 1973 on (9 or 10 digits) or milliseconds (12 or 13).
+    // Epoch: seconds from 1973 on (9 or 10 digits) or milliseconds (12 or 13). Other lengths
+    // are refused before they are added up (a long run of digits would overflow).
+    const bool seconds = text.size() == 9 || text.size() == 10;
+    const bool milliseconds = text.size() == 12 || text.size() == 13;
+    if (!seconds && !milliseconds) {
+      return false;
+    }
     std::int64_t value = 0;
     for (const char c : text) {
       value = value * 10 + (c - '0');
     }
-    if (text.size() == 9 || text.size() == 10) {
-      time = SourceTime{value, true};
-      return true;
-    }
-    if (text.size() == 12 || text.size() == 13) {
-      time = SourceTime{value / 1000, true};
-      return true;
-    }
-    return false;
+    time = SourceTime{seconds ? value : value / 1000, true};
+    return true;
   }
   std::string_view rest = text;
   std::int64_t days = 0;

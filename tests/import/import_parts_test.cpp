@@ -125,7 +125,9 @@ TEST(SourceTime, CommonLayoutsOfOneField) {
   }
   for (const char* bad : {"", "20060615083", "20060615", "20061315083000", "20060631083000",
                           "2006-06-15T24:00:00", "2006-06-15T08:30:00+25:00", "15.06.2006 08:30",
-                          "12345", "20060615 083000 PM", "2006-06-15T08:30:00X"}) {
+                          "12345", "20060615 083000 PM", "2006-06-15T08:30:00X",
+                          // a run of digits too long for any epoch (it overflowed when added up)
+                          "4444444444444444444444"}) {
     SourceTime time;
     EXPECT_FALSE(ParseDateTimeField(bad, time)) << bad;
   }

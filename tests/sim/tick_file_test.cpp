@@ -52,6 +52,8 @@ TEST(TickFile, RefusesBadLinesWithTheirLineNumber) {
   const Case cases[] = {
       {"20201201080002,12000.10", "off the tick grid"},
       {"20201201080002,0", "not a number above 0"},
+      // above 0, but far below one tick (found by fuzzing: it was read as a price of 0 ticks)
+      {"20201201080002,.0000000000006755347707", "not a number above 0"},
       {"20201201080002,-12000.00", "not a number above 0"},
       {"20201201080002,abc", "not a number above 0"},
       {"20201201080002,1e4", "not a number above 0"},

@@ -7,7 +7,7 @@
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 #   bash scripts/fuzz.sh --check [TARGET...]
 #
-# --check (what the test script runs) makes a short run that is the same on every machine:
+# --check (what the test script runs) makes a short run that differs little between machines:
 # a fixed seed, a fixed number of inputs per target, starting from the seed files only.
 set -euo pipefail
 cd "$(dirname "$0")/.."

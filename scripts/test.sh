@@ -16,6 +16,6 @@ cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
-# Every reader of outside input, fuzzed briefly and alike on every machine (scripts/fuzz.sh SECONDS
+# Every reader of outside input, fuzzed briefly with a fixed seed (scripts/fuzz.sh SECONDS
 # runs them long).
 bash scripts/fuzz.sh --check

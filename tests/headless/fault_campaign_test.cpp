@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "headless/program_fixture.h"
 #include "headless/program_runner.h"
 #include "headless/tick_texts.h"
 #include "persistence/trade_database.h"
@@ -32,47 +33,13 @@ constexpr char kActiveSettings[] =
     "--set profit_reserve_use=0 --set trade_type=0 --set in_accum_count=3 --set re_in_term=10 "
     "--set in_tick=5 ";
 
-class FaultProgramTest : public ::testing::Test {
+class FaultProgramTest : public testing_support::HeadlessProgramFixture {
  protected:
-  void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("trevik_faults_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  ProgramRun RunAt(const std::filesystem::path& home, const std::string& arguments) const {
-    return testing_support::RunProgram(
-        TREVIK_HEADLESS_PROGRAM, "--home '" + home.string() + "' " + arguments, root_ / "config");
-  }
-
-  std::filesystem::path Write(const std::string& name, const std::string& text) const {
-    const std::filesystem::path file = root_ / name;
-    WriteWholeFile(file, text);
-    return file;
-  }
-
-  std::vector<TradeRow> StoredTrades(const std::filesystem::path& home) const {
-    CTradeDataBase database(home, root_ / "config" / "trevik" / "key");
-    std::vector<TradeRow> rows(4096);
-    if (database.OpenAccount(kSimDemoAccount) != 1) {
-      return {};
-    }
-    const int got = database.GetTrades(rows.data(), static_cast<int>(rows.size()), kSimDemoAccount,
-                                       "00000000", "000000", "99999999", "999999");
-    rows.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-    return rows;
-  }
-
   static double Figure(const std::string& json, const char* key) {
     double value = -1;
     EXPECT_TRUE(JsonNumber(json, key, value)) << key << " missing in " << json;
     return value;
   }
-
-  std::filesystem::path root_;
 };
 
 struct KindCase {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "headless/program_fixture.h"
 #include "headless/program_runner.h"
 #include "headless/tick_texts.h"
 #include "support/environment_guard.h"
@@ -45,15 +46,10 @@ constexpr const char* kAlertVariables[] = {"TREVIK_ALERT_WEBHOOK_URL",
                                            "TREVIK_ALERT_TELEGRAM_CHAT_ID", "TREVIK_ALERT_DESKTOP",
                                            "TREVIK_ALERT_EVENTS", "DBUS_SESSION_BUS_ADDRESS"};
 
-class HeadlessAlertsTest : public ::testing::Test {
+class HeadlessAlertsTest : public testing_support::HeadlessProgramFixture {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("trevik_alerts_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    home_ = root_ / "home";
+    HeadlessProgramFixture::SetUp();
     // The tester's own alert settings and session bus stay out of the program.
     for (const char* name : kAlertVariables) {
       environment_.push_back(std::make_unique<EnvironmentGuard>(name, std::nullopt));
@@ -61,18 +57,9 @@ class HeadlessAlertsTest : public ::testing::Test {
   }
   void TearDown() override {
     environment_.clear();
-    std::filesystem::remove_all(root_);
+    HeadlessProgramFixture::TearDown();
   }
 
-  ProgramRun RunAt(const std::filesystem::path& home, const std::string& arguments) const {
-    return testing_support::RunProgram(
-        TREVIK_HEADLESS_PROGRAM, "--home '" + home.string() + "' " + arguments, root_ / "config");
-  }
-  std::filesystem::path Write(const std::string& name, const std::string& text) const {
-    const std::filesystem::path file = root_ / name;
-    WriteWholeFile(file, text);
-    return file;
-  }
   // The operator buys at 09:20 and liquidates at 09:40 on a step from 12,000 to 12,010.
   std::string KnownTrade() const {
     const auto ticks = Write("ticks.csv", StepTickText());
@@ -92,8 +79,6 @@ class HeadlessAlertsTest : public ::testing::Test {
     return text;
   }
 
-  std::filesystem::path root_;
-  std::filesystem::path home_;
   std::vector<std::unique_ptr<EnvironmentGuard>> environment_;
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "headless/program_fixture.h"
 #include "headless/program_runner.h"
 #include "headless/tick_texts.h"
 #include "persistence/trade_database.h"
@@ -34,46 +35,7 @@ using testing_support::WriteWholeFile;
 // a start no automatic exit acts, so the trade is the operator's alone.
 constexpr char kKnownTradeSettings[] = "--set in_order_type=0 --set in_order_type2=0 ";
 
-class HeadlessProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("trevik_headless_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    home_ = root_ / "home";
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  ProgramRun Run(const std::string& arguments) const {
-    return testing_support::RunProgram(TREVIK_HEADLESS_PROGRAM, arguments, root_ / "config");
-  }
-  ProgramRun RunAt(const std::filesystem::path& home, const std::string& arguments) const {
-    return Run("--home '" + home.string() + "' " + arguments);
-  }
-
-  std::filesystem::path Write(const std::string& name, const std::string& text) const {
-    const std::filesystem::path file = root_ / name;
-    WriteWholeFile(file, text);
-    return file;
-  }
-
-  std::vector<TradeRow> StoredTrades(const std::filesystem::path& home) const {
-    CTradeDataBase database(home, root_ / "config" / "trevik" / "key");
-    std::vector<TradeRow> rows(64);
-    if (database.OpenAccount(kSimDemoAccount) != 1) {
-      return {};
-    }
-    const int got = database.GetTrades(rows.data(), static_cast<int>(rows.size()), kSimDemoAccount,
-                                       "00000000", "000000", "99999999", "999999");
-    rows.resize(static_cast<std::size_t>(got));
-    return rows;
-  }
-
-  std::filesystem::path root_;
-  std::filesystem::path home_;
-};
+class HeadlessProgramTest : public testing_support::HeadlessProgramFixture {};
 
 TEST_F(HeadlessProgramTest, GeneratedMarketLogsInLoadsTheHistoryStartsAndWritesTheDayLog) {
   const ProgramRun run = RunAt(home_, "--duration 600 --start-trading --seed 3");

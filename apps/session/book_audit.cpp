@@ -81,8 +81,9 @@ void BookAudit::LogNewFaults() {
 bool BookAudit::ProgramSettled() const {
   const TradingEngine& engine = session_->engine();
   const ItemSlot& slot = engine.slot(0);
-  return engine.control().load_phase == kLoadPhaseReady && !EntryPending(slot) &&
-         !ExitPending(slot) &&
+  // Between a lost connection and the end of its reconciliation the book is not yet settled.
+  return engine.control().load_phase == kLoadPhaseReady && !engine.Reconnecting() &&
+         !EntryPending(slot) && !ExitPending(slot) &&
          slot.orders.liquidation_mode == decltype(slot.orders.liquidation_mode){} &&
          !slot.orders.positions_requested && session_->loop().pending() == 0;
 }

@@ -31,7 +31,16 @@ std::int32_t Signed(std::int32_t side, std::int32_t quantity) {
 }  // namespace
 
 void BookAudit::OrderLeaving(const ControlCall& call) {
-  if (session_ == nullptr || call.type != kRequestOrder) {
+  if (session_ == nullptr) {
+    return;
+  }
+  if (session_->link().reconnection().away()) {
+    ++figures_.orders_while_away;
+    if (log_ != nullptr) {
+      std::fprintf(log_, "--- 점검: 접속 끊김 중 주문 %s\n", session_->sim().ClockText().c_str());
+    }
+  }
+  if (call.type != kRequestOrder) {
     return;
   }
   TakeNewOrders();

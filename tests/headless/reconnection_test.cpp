@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,15 @@ class ReconnectionTest : public LinkWithSimTest {
       held += (set.in_type == kSideSell ? -1 : 1) * (set.in_cheqty - set.out_cheqty);
     }
     return held;
+  }
+
+  std::string LineStartingWith(const std::string& prefix) const {
+    for (const std::string& line : display_.log) {
+      if (line.rfind(prefix, 0) == 0) {
+        return line;
+      }
+    }
+    return "";
   }
 
   std::size_t LoggedCount(const std::string& prefix) const {
@@ -179,12 +189,28 @@ TEST_F(ReconnectionTest, AnEntryFilledWhileAwayIsInferredFromTheAnswers) {
 TEST_F(ReconnectionTest, AnExitFilledWhileAwayIsInferredFromTheAnswers) {
   LogInAndLoad();
   HoldOneContract();
+  RunSeconds(20);  // the account answers after the entry are in
+  const double average = session_->sim().PositionOf(kItem).average;
+  const double realized_before = session_->sim().Figures().realized;
   session_->sim().ScheduleFaults({SimFaultSwitch{SimFaultKind::kLoseConnection, 45, -1, false}});
   session_->Operate([](TradingEngine& engine) { EXPECT_TRUE(engine.LiquidateAll()); });
   ASSERT_TRUE(session_->link().reconnection().away());
   EXPECT_EQ(session_->sim().SignedPosition(kItem), 0);
+  // The price the brokerage sold at, as its realised profit shows it ($5 a quarter point, four
+  // quarters a point, at 1,200 won to the dollar).
+  const double sold_at =
+      average + (session_->sim().Figures().realized - realized_before) / (4.0 * 5.0 * 1200.0);
   ASSERT_TRUE(RunUntilReconciled(180));
   EXPECT_EQ(LoggedCount("1차 포지션 청산 추정체결: "), 1u);
+  char line[160];
+  std::snprintf(
+      line, sizeof line,
+      "1차 포지션 청산 추정체결: 주문번호:0, 수량:1, 가격:%.2f (증권사 청산손익 변화 기준)",
+      sold_at);
+  EXPECT_TRUE(Logged(line)) << line << "\n" << LineStartingWith("1차 포지션 청산 추정체결: ");
+  const std::string fill =
+      "exit 1 1 @" + std::string(line).substr(std::string(line).find("가격:") + 7, 8);
+  EXPECT_EQ(std::count(events_.lines.begin(), events_.lines.end(), fill), 1) << fill;
   EXPECT_EQ(session_->engine().slot(0).book.open_count, 0);
   EXPECT_EQ(std::count(events_.lines.begin(), events_.lines.end(), "closed 1"), 1);
   EXPECT_EQ(BookQuantity(), 0);

@@ -253,5 +253,22 @@ TEST_F(ReconnectionTest, AnUnexplainedDifferenceStopsTheRun) {
   EXPECT_TRUE(session_->engine().Reconnecting()) << "nothing traded after the refusal";
 }
 
+// The reconciliation's answers do not come: it starts again once they are given up, and trading
+// waits for it instead of going on with an unreconciled book.
+TEST_F(ReconnectionTest, AReconciliationWithoutAnswersStartsAgain) {
+  LogInAndLoad();
+  HoldOneContract();
+  LoseConnection(5);
+  // The start-up request's answer, the account answer and both of its re-asks.
+  session_->sim().faults().drop_answers = 4;
+  RunSeconds(120);
+  EXPECT_TRUE(Logged("재접속 조회 응답이 없어 잔고 대조를 다시 시작합니다 [3]"));
+  EXPECT_EQ(LoggedCount("재접속 완료: 계좌, 잔고, 미체결 주문을 다시 조회하여 장부와 대조합니다"),
+            2u);
+  EXPECT_TRUE(Logged("재접속 후 잔고 대조완료: 매매를 재개합니다"));
+  EXPECT_FALSE(session_->engine().Reconnecting());
+  EXPECT_EQ(BookQuantity(), session_->sim().SignedPosition(kItem));
+}
+
 }  // namespace
 }  // namespace trevik

@@ -35,9 +35,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
-#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include <time.h>
 #include <unistd.h>
@@ -78,15 +80,19 @@ double ThreadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Times every event the event loop hands out (not the events sent while one is handled).
+// Times every event the event loop hands out (not the events sent while one is handled), and,
+// for finding what holds the loop, the longest time of each kind of event at every depth:
+// receiver class and name and event type, so a paint sent inside a window's update request is
+// told apart from the update request itself.
 class TimedApplication final : public QApplication {
  public:
   using QApplication::QApplication;
 
   bool notify(QObject* receiver, QEvent* event) override {
-    if (depth_ > 0) {
-      return QApplication::notify(receiver, event);
-    }
+    const int depth = depth_;
+    const int type = static_cast<int>(event->type());
+    // Read before the event is handled: a deferred delete ends the receiver.
+    const std::string what = measuring_ ? EventName(receiver, type) : std::string();
     ++depth_;
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = ThreadCpuMs();
@@ -96,14 +102,21 @@ class TimedApplication final : public QApplication {
     const double cpu_ms = ThreadCpuMs() - cpu_start;
     --depth_;
     if (measuring_) {
-      longest_cpu_ms_ = std::max(longest_cpu_ms_, cpu_ms);
-      if (ms > kBlockGoalMs) {
-        ++over_goal_;
-      }
-      if (ms > longest_ms_) {
-        longest_ms_ = ms;
-        longest_what_ = std::string(typeid(*receiver).name()) + " event " +
-                        std::to_string(static_cast<int>(event->type()));
+      KindStats& kind = kinds_[std::to_string(depth) + " " + what];
+      ++kind.count;
+      kind.longest_ms = std::max(kind.longest_ms, ms);
+      kind.longest_cpu_ms = std::max(kind.longest_cpu_ms, cpu_ms);
+      kind.total_cpu_ms += cpu_ms;
+      if (depth == 0) {
+        longest_cpu_ms_ = std::max(longest_cpu_ms_, cpu_ms);
+        if (ms > kBlockGoalMs) {
+          ++over_goal_;
+          ++kind.over_goal;
+        }
+        if (ms > longest_ms_) {
+          longest_ms_ = ms;
+          longest_what_ = what;
+        }
       }
     }
     return handled;
@@ -114,6 +127,7 @@ class TimedApplication final : public QApplication {
     longest_cpu_ms_ = 0.0;
     over_goal_ = 0;
     longest_what_.clear();
+    kinds_.clear();
     measuring_ = true;
   }
   void StopMeasuring() { measuring_ = false; }
@@ -122,13 +136,47 @@ class TimedApplication final : public QApplication {
   int over_goal() const { return over_goal_; }
   const std::string& longest_what() const { return longest_what_; }
 
+  // The kinds of event with the most processor time in one event, most first.
+  void PrintCostliest(std::FILE* out, std::size_t count) const {
+    std::vector<std::pair<std::string, KindStats>> sorted(kinds_.begin(), kinds_.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+      return a.second.longest_cpu_ms > b.second.longest_cpu_ms;
+    });
+    std::fprintf(out, "%-70s %8s %9s %9s %10s %5s\n", "depth receiver event", "count", "max_ms",
+                 "max_cpu", "total_cpu", ">50");
+    for (std::size_t i = 0; i < sorted.size() && i < count; ++i) {
+      const KindStats& kind = sorted[i].second;
+      std::fprintf(out, "%-70s %8lld %9.1f %9.1f %10.0f %5d\n", sorted[i].first.c_str(),
+                   static_cast<long long>(kind.count), kind.longest_ms, kind.longest_cpu_ms,
+                   kind.total_cpu_ms, kind.over_goal);
+    }
+  }
+
  private:
+  struct KindStats {
+    std::int64_t count = 0;
+    double longest_ms = 0.0;
+    double longest_cpu_ms = 0.0;
+    double total_cpu_ms = 0.0;
+    int over_goal = 0;
+  };
+
+  static std::string EventName(QObject* receiver, int type) {
+    std::string name = receiver->metaObject()->className();
+    const QString object = receiver->objectName();
+    if (!object.isEmpty()) {
+      name += "(" + object.toStdString() + ")";
+    }
+    return name + " event " + std::to_string(type);
+  }
+
   int depth_ = 0;
   bool measuring_ = false;
   double longest_ms_ = 0.0;
   double longest_cpu_ms_ = 0.0;
   int over_goal_ = 0;
   std::string longest_what_;
+  std::map<std::string, KindStats> kinds_;
 };
 
 double ResidentMegabytes() {
@@ -276,6 +324,7 @@ class KeepUpRun {
   void Drive(int seconds, int wall_ms_per_step) {
     QEventLoop run;
     QTimer pace;
+    pace.setObjectName(QStringLiteral("keepup_step"));
     pace.setTimerType(Qt::PreciseTimer);
     const int steps = seconds * static_cast<int>(1000 / kStepMs);
     int done = 0;
@@ -359,6 +408,9 @@ void WindowKeepsUp(benchmark::State& state) {
       state.counters["rss_end_mb"] = ResidentMegabytes();
       state.counters["ticks"] = static_cast<double>(kTicksPerSecond) * kMeasuredSeconds;
       std::fprintf(stderr, "longest event: %s\n", app->longest_what().c_str());
+      if (std::getenv("TREVIK_KEEPUP_PROFILE") != nullptr) {
+        app->PrintCostliest(stderr, 25);
+      }
     }
   }
   std::error_code ignored;

@@ -253,6 +253,8 @@ TEST_F(LiveRunTest, TheChartIsWholeKeepsUpOnlyWhenSeenAndOpensInAWindowOfItsOwn)
       },
       60));
   ChartView* view = chart->view();
+  // The live refreshes are drawn a pane per turn of the event loop.
+  ASSERT_TRUE(QTest::qWaitFor([view] { return !view->redraw_pending(); }, 5000));
   const ChartSnapshot& shown = chart->snapshot();
   ASSERT_GT(shown.trend.count, 100);
   ASSERT_GT(shown.bricks.count, 10);
@@ -320,6 +322,8 @@ TEST_F(LiveRunTest, TheChartIsWholeKeepsUpOnlyWhenSeenAndOpensInAWindowOfItsOwn)
   own->resize(1200, 900);
   RunSeconds(3);
   QTest::qWait(2 * kChartRefreshIntervalMs);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [view, own] { return !view->redraw_pending() && !own->view()->redraw_pending(); }, 5000));
   EXPECT_EQ(own->view()->LinePoints(ChartPaneId::kTrend, 0).size(),
             view->LinePoints(ChartPaneId::kTrend, 0).size());
   for (ChartPaneId id : kChartPanes) {

@@ -105,6 +105,10 @@ TEST_F(PanelsShownWholeTest, ABillionWonDepositAndFiveDigitPricesFitEverywhere) 
   tab1_->SelectHistoryView(kHistoryDaily);
   ExpectEverythingShownWhole(*tab1_, {1222});
   tab1_->SelectHistoryView(kHistoryToday);
+  // The window refills the list on the panel's request; here the test does.
+  tab1_->RefreshTradeHistory();
+  ASSERT_EQ(tab1_->findChild<CTvListCtrl*>(QStringLiteral("1222"))->rowCount(), 1);
+  ExpectEverythingShownWhole(*tab1_, {1222});
   SaveScreenshot(*tab1_, "panel_tab1_billion_deposit");
   SaveScreenshot(*tab2_, "panel_tab2_billion_deposit");
 }

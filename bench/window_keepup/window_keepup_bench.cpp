@@ -20,7 +20,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
@@ -44,23 +43,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "base/home_folder.h"
-#include "engine/book/trade_store.h"
 #include "engine/trading_engine.h"
-#include "persistence/settings_store.h"
-#include "persistence/trade_database.h"
-#include "sim/sim_options.h"
-#include "ui/app/instance_count.h"
-#include "ui/app/qt_clock.h"
-#include "ui/app/qt_message_loop.h"
-#include "ui/app/sim_live_link.h"
+#include "support/live_window.h"
 #include "ui/chart/live_chart.h"
 #include "ui/common/prompter.h"
-#include "ui/login/login_dialog.h"
-#include "ui/main_window/main_panels.h"
 #include "ui/main_window/main_window.h"
 #include "ui/main_window/sounds.h"
-#include "ui/main_window/window_display.h"
 
 namespace trevik {
 namespace {
@@ -228,83 +216,27 @@ class NoSounds final : public SoundSink {
   void Play(int) override {}
 };
 
-// The program's pieces put together as the program does, over a market whose time the
-// benchmark moves.
+// The live window over a market whose time the benchmark moves.
 class KeepUpRun {
  public:
   explicit KeepUpRun(const std::filesystem::path& home)
-      : home_(home), database_(home, home / "key") {}
-
-  ~KeepUpRun() {
-    if (engine_ != nullptr) {
-      engine_->Shutdown();
-    }
-    loop_.SetReceiver(kMainWindow, nullptr);
-    display_.Attach(nullptr);
-    window_.reset();
-    engine_.reset();
-    link_.reset();
-    database_.CloseAll();
-  }
+      : ticks_(home / "ticks.csv"), live_(home, prompter_, sounds_) {}
 
   bool Open(std::string& error) {
-    if (!CreateHomeFolders(HomeFoldersOf(home_.string()), error)) {
-      return false;
-    }
-    database_.CreateCommonTables();
-    store_ = std::make_unique<TradeStore>(database_);
-    if (database_.OpenAccount(kSimDemoAccount) != 1) {
-      error = "cannot open the demo account";
-      return false;
-    }
-    StrategySettings settings;
-    std::memcpy(settings.timer1_start_time, "0700", 5);
-    std::memcpy(settings.timer1_end_time, "0600", 5);
-    if (!SaveIndicatorSettings(database_, settings) || !SaveStrategySettings(database_, settings)) {
-      error = "cannot store the settings";
-      return false;
-    }
-    const std::filesystem::path ticks = home_ / "ticks.csv";
-    WriteTickFile(ticks, kLeadSeconds + kMeasuredSeconds + 5);
-    clock_.SetSecondInterval(24 * 3600 * 1000);  // the seconds are posted below
-    link_ = SimLiveLink::Open(
-        SimLiveLink::Parts{
-            loop_, clock_, display_, home_, [this] { return elapsed_ms_; }, 0, nullptr, {}, ticks},
-        error);
-    if (link_ == nullptr) {
-      return false;
-    }
-    engine_ = std::make_unique<TradingEngine>(
-        EngineSetup{&display_, &link_->requests(), &clock_, store_.get(), home_, {}});
-    link_->Attach(*engine_, loop_);
-    window_ = std::make_unique<CTolvenDlg>(
-        MainWindowParts{*engine_, database_, link_->commands(), prompter_, sounds_, clock_, home_,
-                        instances_, nullptr, QString(), CreateMainPanels, std::string()});
-    display_.Attach(window_.get());
-    loop_.SetReceiver(kMainWindow, window_.get());
-
-    LoginValues login{};
-    CLoginDialog dialog(database_, login, prompter_, instances_, [] { return false; });
-    dialog.findChild<QCheckBox*>(QStringLiteral("1234"))->setChecked(true);
-    dialog.Confirm();
-    if (dialog.result() != kLoginConfirmed) {
-      error = "the login dialog refused the demo account";
-      return false;
-    }
-    window_->show();
-    link_->LogIn(login);
-    return true;
+    WriteTickFile(ticks_, kLeadSeconds + kMeasuredSeconds + 5);
+    return live_.Open(ticks_, error) && live_.LogInDemoAccount(error);
   }
 
   // Moves simulated time on until the history is loaded, then starts trading.
   bool Load(std::string& error) {
+    TradingEngine& engine = live_.engine();
     for (int i = 0; i < kLeadSeconds * 5; ++i) {
-      Step();
+      live_.MoveMarket(kStepMs);
       // The request thread answers in wall time: let it before the market moves on.
       HandleEventsFor(10);
-      if (engine_->control().load_phase == kLoadPhaseReady &&
-          engine_->slot(0).chart.trend_chart_state == TrendChartState::kReady) {
-        auto* start = window_->findChild<QPushButton*>(QStringLiteral("1177"));
+      if (engine.control().load_phase == kLoadPhaseReady &&
+          engine.slot(0).chart.trend_chart_state == TrendChartState::kReady) {
+        auto* start = live_.window().findChild<QPushButton*>(QStringLiteral("1177"));
         if (start == nullptr || !start->isEnabled()) {
           continue;
         }
@@ -317,8 +249,8 @@ class KeepUpRun {
   }
 
   // Shows a tab of the main window (0 trades, 3 chart).
-  void ShowTab(int index) { window_->tabs()->setCurrentIndex(index); }
-  void OpenChartWindow() { window_->live_chart()->OpenWindow(); }
+  void ShowTab(int index) { live_.window().tabs()->setCurrentIndex(index); }
+  void OpenChartWindow() { live_.window().live_chart()->OpenWindow(); }
 
   // Drives `seconds` of simulated time, one step every `wall_ms_per_step` wall milliseconds.
   void Drive(int seconds, int wall_ms_per_step) {
@@ -329,7 +261,7 @@ class KeepUpRun {
     const int steps = seconds * static_cast<int>(1000 / kStepMs);
     int done = 0;
     QObject::connect(&pace, &QTimer::timeout, &run, [&] {
-      Step();
+      live_.MoveMarket(kStepMs);
       if (++done >= steps) {
         run.quit();
       }
@@ -337,8 +269,6 @@ class KeepUpRun {
     pace.start(wall_ms_per_step);
     run.exec();
   }
-
-  TradingEngine& engine() { return *engine_; }
 
  private:
   static void HandleEventsFor(int wall_ms) {
@@ -350,29 +280,10 @@ class KeepUpRun {
     }
   }
 
-  // 200 ms of simulated time: the market moves on and raises its events; on a whole second
-  // the engine's timer step is posted.
-  void Step() {
-    elapsed_ms_ += kStepMs;
-    link_->Pump();
-    if (elapsed_ms_ % 1000 == 0 && clock_.timer_running()) {
-      loop_.Post(Message{kMainWindow, kMsgTrDone, kEventTimer, -1});
-    }
-  }
-
-  std::filesystem::path home_;
-  CTradeDataBase database_;
-  std::unique_ptr<TradeStore> store_;
-  QtMessageLoop loop_;
-  QtClock clock_{loop_, [] {}};
-  WindowDisplay display_{loop_};
-  std::int64_t elapsed_ms_ = 0;
+  std::filesystem::path ticks_;
   QuietPrompter prompter_;
   NoSounds sounds_;
-  InstanceCount instances_{1};
-  std::unique_ptr<SimLiveLink> link_;
-  std::unique_ptr<TradingEngine> engine_;
-  std::unique_ptr<CTolvenDlg> window_;
+  test_support::LiveWindow live_;
 };
 
 void WindowKeepsUp(benchmark::State& state) {

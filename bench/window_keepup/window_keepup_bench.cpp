@@ -16,6 +16,10 @@
 // as fast, which keeps every event the same size), and what is on screen (0: the trades tab,
 // 1: the chart tab, 2: the chart tab and the chart's own window). Runs on the offscreen platform
 // unless QT_QPA_PLATFORM says otherwise.
+//
+// To find what holds the loop: TREVIK_KEEPUP_PROFILE=1 prints, per kind of event, the longest
+// wall and processor time; TREVIK_KEEPUP_WATCHDOG_MS=N prints where an event is when it passes
+// N ms of processor time.
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +44,9 @@
 #include <utility>
 #include <vector>
 
+#include <execinfo.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -68,6 +75,58 @@ double ThreadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// With TREVIK_KEEPUP_WATCHDOG_MS=N, an event that uses more than N ms of processor time writes
+// where it is at that moment (a stack of addresses, for addr2line) to the standard error: what
+// inside the event the time goes to.
+class CpuWatchdog {
+ public:
+  bool Start(int milliseconds) {
+    // The first backtrace loads the unwinder; a signal handler must not be the one to do it.
+    void* warm_up[4];
+    backtrace(warm_up, 4);
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+      void* frames[64];
+      const int count = backtrace(frames, 64);
+      static const char kHeading[] = "---- an event passed the watchdog's processor time:\n";
+      [[maybe_unused]] const ssize_t written = write(2, kHeading, sizeof kHeading - 1);
+      backtrace_symbols_fd(frames, count, 2);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (sigaction(SIGPROF, &action, nullptr) != 0) {
+      return false;
+    }
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = SIGPROF;
+    event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+    if (timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &timer_) != 0) {
+      return false;
+    }
+    limit_.it_value.tv_sec = milliseconds / 1000;
+    limit_.it_value.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    running_ = true;
+    return true;
+  }
+  void Arm() {
+    if (running_) {
+      timer_settime(timer_, 0, &limit_, nullptr);
+    }
+  }
+  void Disarm() {
+    if (running_) {
+      const itimerspec off{};
+      timer_settime(timer_, 0, &off, nullptr);
+    }
+  }
+
+ private:
+  timer_t timer_{};
+  itimerspec limit_{};
+  bool running_ = false;
+};
+
 // Times every event the event loop hands out (not the events sent while one is handled), and,
 // for finding what holds the loop, the longest time of each kind of event at every depth:
 // receiver class and name and event type, so a paint sent inside a window's update request is
@@ -82,6 +141,9 @@ class TimedApplication final : public QApplication {
     // Read before the event is handled: a deferred delete ends the receiver.
     const std::string what = measuring_ ? EventName(receiver, type) : std::string();
     ++depth_;
+    if (depth == 0 && measuring_) {
+      watchdog_.Arm();
+    }
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = ThreadCpuMs();
     const bool handled = QApplication::notify(receiver, event);
@@ -89,6 +151,9 @@ class TimedApplication final : public QApplication {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double cpu_ms = ThreadCpuMs() - cpu_start;
     --depth_;
+    if (depth == 0) {
+      watchdog_.Disarm();
+    }
     if (measuring_) {
       KindStats& kind = kinds_[std::to_string(depth) + " " + what];
       ++kind.count;
@@ -109,6 +174,8 @@ class TimedApplication final : public QApplication {
     }
     return handled;
   }
+
+  CpuWatchdog& watchdog() { return watchdog_; }
 
   void StartMeasuring() {
     longest_ms_ = 0.0;
@@ -158,6 +225,7 @@ class TimedApplication final : public QApplication {
     return name + " event " + std::to_string(type);
   }
 
+  CpuWatchdog watchdog_;
   int depth_ = 0;
   bool measuring_ = false;
   double longest_ms_ = 0.0;
@@ -347,6 +415,11 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   trevik::TimedApplication application(argc, argv);
+  if (const char* watchdog = std::getenv("TREVIK_KEEPUP_WATCHDOG_MS")) {
+    if (!application.watchdog().Start(std::atoi(watchdog))) {
+      std::perror("watchdog");
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;

@@ -124,22 +124,33 @@ void RemoteBrokerControl::Receive(int wait_ms) {
   }
 }
 
+void RemoteBrokerControl::TakeFrame(wire::Frame frame) {
+  const std::lock_guard lock(mutex_);
+  QueueFrameLocked(std::move(frame));
+}
+
+bool RemoteBrokerControl::QueueFrameLocked(wire::Frame frame) {
+  Incoming incoming;
+  std::string error;
+  if (frame.type == wire::FrameType::kClock && wire::ReadClock(frame, incoming.clock_text, error)) {
+    incoming.clock = true;
+  } else if (frame.type == wire::FrameType::kRefused && frame.fields.size() == 1) {
+    LostLocked("the server closed the connection: " + frame.fields[0]);
+    return false;
+  } else if (!wire::ReadEvent(frame, incoming.event, error)) {
+    LostLocked("a malformed frame from the server: " + error);
+    return false;
+  }
+  queue_.push_back(std::move(incoming));
+  return true;
+}
+
 void RemoteBrokerControl::ReadFramesLocked() {
   wire::Frame frame;
   while (connection_.NextFrame(frame)) {
-    Incoming incoming;
-    std::string error;
-    if (frame.type == wire::FrameType::kClock &&
-        wire::ReadClock(frame, incoming.clock_text, error)) {
-      incoming.clock = true;
-    } else if (frame.type == wire::FrameType::kRefused && frame.fields.size() == 1) {
-      LostLocked("the server closed the connection: " + frame.fields[0]);
-      return;
-    } else if (!wire::ReadEvent(frame, incoming.event, error)) {
-      LostLocked("a malformed frame from the server: " + error);
+    if (!QueueFrameLocked(std::move(frame))) {
       return;
     }
-    queue_.push_back(std::move(incoming));
   }
   if (!connection_.malformed().empty() && !lost_told_) {
     LostLocked("a malformed frame from the server: " + connection_.malformed());

@@ -49,6 +49,9 @@ class RemoteBrokerControl final : public BrokerControl {
 
   // Waits at most `wait_ms` for the server and queues what came.
   void Receive(int wait_ms);
+  // Queues a frame of the server as if Receive had read it (for a host that reads the socket
+  // itself); a frame that is no clock or event loses the connection, as from the socket.
+  void TakeFrame(wire::Frame frame);
   // Raises queued events (a clock frame counts as one), at most `at_most`; returns how many.
   std::size_t DeliverEvents(std::size_t at_most = SIZE_MAX);
   std::size_t QueuedEvents() const;
@@ -98,6 +101,8 @@ class RemoteBrokerControl final : public BrokerControl {
   // Sends a call; false when not connected or the connection failed (then lost).
   std::int32_t SendCall(wire::CallKind kind, std::vector<std::string> args);
   void ReadFramesLocked();
+  // False when the frame lost the connection.
+  bool QueueFrameLocked(wire::Frame frame);
   void LostLocked(std::string reason);
   void QueueStatusLocked(std::string_view key, std::int32_t status);
   // Keeps what the event's handler will read.

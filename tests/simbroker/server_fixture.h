@@ -62,8 +62,9 @@ class ServerFixture : public ::testing::Test {
                               root_ / "server.out", root_ / "server.err"));
     const auto limit = std::chrono::seconds(20);
     if (listen.empty() || listen.starts_with("unix:")) {
-      const std::filesystem::path socket = listen.empty() ? SocketPath() : std::filesystem::path(listen.substr(5));
-      ASSERT_TRUE(WaitForFile(socket, limit)) << ServerLog();
+      const std::filesystem::path socket =
+          listen.empty() ? SocketPath() : std::filesystem::path(listen.substr(5));
+      ASSERT_TRUE(WaitForListener(socket, limit)) << ServerLog();
     } else {
       const auto deadline = std::chrono::steady_clock::now() + limit;
       while (ServerLog().find("listening on") == std::string::npos) {

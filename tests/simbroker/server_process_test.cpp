@@ -55,6 +55,36 @@ std::string Greet(const std::string& address_text, const std::string& account,
 
 using SimbrokerProcessTest = ServerFixture;
 
+// The connection statuses a control raised.
+class StatusSink final : public BrokerControlEvents {
+ public:
+  void OnConnectStatus(std::string_view key, std::int32_t status) override {
+    statuses.emplace_back(std::string(key), status);
+  }
+  void OnTrData(std::string_view, std::string_view, std::string_view, std::string_view,
+                std::string_view, std::string_view, std::string_view) override {}
+  void OnRealData(std::string_view, std::string_view, std::string_view, std::string_view) override {
+  }
+  void OnOrderEvent(std::string_view, std::string_view, std::int32_t, std::string_view) override {}
+  void OnTrMessage(std::string_view, std::string_view, std::string_view, std::string_view,
+                   std::string_view) override {}
+  void OnServerMessage(std::string_view, std::string_view, std::string_view) override {}
+
+  std::vector<std::pair<std::string, std::int32_t>> statuses;
+};
+
+// Receives and raises until a status comes or the bounded wait ends; the statuses raised.
+std::vector<std::pair<std::string, std::int32_t>> NextStatuses(RemoteBrokerControl& control,
+                                                               StatusSink& sink) {
+  sink.statuses.clear();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (sink.statuses.empty() && std::chrono::steady_clock::now() < deadline) {
+    control.Receive(20);
+    control.DeliverEvents();
+  }
+  return sink.statuses;
+}
+
 TEST_F(SimbrokerProcessTest, BadStartsEndWithStatus2) {
   struct Case {
     const char* name;
@@ -76,6 +106,40 @@ TEST_F(SimbrokerProcessTest, BadStartsEndWithStatus2) {
     EXPECT_EQ(program.Wait(std::chrono::seconds(20)), 2) << c.name;
     EXPECT_FALSE(ReadWholeFile(root_ / "bad.err").empty()) << c.name;
   }
+}
+
+TEST_F(SimbrokerProcessTest, TheControlTellsLossesAndLogsInAgainOnlyWhenAsked) {
+  RemoteControlSetup setup;
+  std::string error;
+  ASSERT_TRUE(wire::ParseServerAddress(SocketAddress(), setup.address, error));
+  setup.account = kDemoAccount;
+  RemoteBrokerControl control(setup);
+  StatusSink sink;
+  control.SetEventSink(&sink);
+  using Statuses = std::vector<std::pair<std::string, std::int32_t>>;
+  // No server yet.
+  control.LogIn("demo", "pw", "", 1);
+  EXPECT_EQ(NextStatuses(control, sink), (Statuses{{"", -101}}));
+  StartServer();
+  control.LogIn("demo", "pw", "", 1);
+  EXPECT_EQ(NextStatuses(control, sink), (Statuses{{kSimConnectionKey, 0}}));
+  EXPECT_FALSE(control.market_clock().empty());
+  // The server killed: one loss, and nothing more by itself.
+  server_.Kill();
+  EXPECT_EQ(NextStatuses(control, sink), (Statuses{{kSimConnectionKey, -1}}));
+  EXPECT_FALSE(control.connected());
+  EXPECT_EQ(NextStatuses(control, sink), Statuses{});
+  EXPECT_EQ(control.RequestTr(kSimConnectionKey, "RQ_1", "ph015301", "", "1"), -1);
+  control.LogIn("demo", "pw", "", 1);
+  EXPECT_EQ(NextStatuses(control, sink), (Statuses{{"", -101}}));
+  // Back on the same home: a log-in connects again.
+  StartServer();
+  control.LogIn("demo", "pw", "", 1);
+  EXPECT_EQ(NextStatuses(control, sink), (Statuses{{kSimConnectionKey, 0}}))
+      << control.last_error() << ServerLog();
+  // Closed by the server's orderly end.
+  EXPECT_EQ(StopServer(), 0);
+  EXPECT_EQ(NextStatuses(control, sink), (Statuses{{kSimConnectionKey, -1}}));
 }
 
 TEST_F(SimbrokerProcessTest, TcpServesOnlyTheTokenFromItsFile) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdlib>
 
 namespace trevik::wire {
 namespace {
@@ -65,6 +66,14 @@ bool ParseServerAddress(std::string_view text, ServerAddress& address, std::stri
   }
   error = "the address must be unix:PATH or tcp:HOST:PORT";
   return false;
+}
+
+std::string DefaultServerSocket() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || runtime[0] == '\0') {
+    return "";
+  }
+  return std::string(runtime) + "/trevik/simbroker.sock";
 }
 
 bool IsLoopbackHost(std::string_view host) {

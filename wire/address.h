@@ -21,6 +21,10 @@ struct ServerAddress {
 // socket address, a host that is not four numbers, a port outside 1..65535).
 bool ParseServerAddress(std::string_view text, ServerAddress& address, std::string& error);
 
+// The server's default socket: $XDG_RUNTIME_DIR/trevik/simbroker.sock; "" when XDG_RUNTIME_DIR
+// is not set.
+std::string DefaultServerSocket();
+
 // Whether a dotted IPv4 host lies in 127.0.0.0/8.
 bool IsLoopbackHost(std::string_view host);
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "wire/address.h"
+
 namespace trevik {
 namespace {
 
@@ -68,11 +70,7 @@ const ProgramHelp& SimbrokerHelp() {
 }
 
 std::string DefaultSimbrokerSocket() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || runtime[0] == '\0') {
-    return "";
-  }
-  return std::string(runtime) + "/trevik/simbroker.sock";
+  return wire::DefaultServerSocket();
 }
 
 bool ParseSimbrokerOptions(int argc, const char* const* argv, SimbrokerOptions& options,

@@ -25,6 +25,11 @@ RemoteBrokerControl::RemoteBrokerControl(RemoteControlSetup setup) : setup_(std:
 
 RemoteBrokerControl::~RemoteBrokerControl() = default;
 
+void RemoteBrokerControl::SetAccount(std::string account) {
+  const std::lock_guard lock(mutex_);
+  setup_.account = std::move(account);
+}
+
 bool RemoteBrokerControl::Connect(std::string& error) {
   const std::lock_guard lock(mutex_);
   return ConnectLocked(error);

@@ -38,6 +38,8 @@ class RemoteBrokerControl final : public BrokerControl {
   RemoteBrokerControl(const RemoteBrokerControl&) = delete;
   RemoteBrokerControl& operator=(const RemoteBrokerControl&) = delete;
 
+  // The account the next connection greets the server with (a window learns it at log-in).
+  void SetAccount(std::string account);
   // Connects and greets the server; false with the reason when it cannot be reached or
   // refuses. LogIn connects by itself when not connected.
   bool Connect(std::string& error);

@@ -142,6 +142,7 @@ void SimLiveLink::Attach(TradingEngine& engine, MessagePoster&) {
 }
 
 void SimLiveLink::LogIn(const LoginValues& login) {
+  parts_.display.WriteRunLog("모의 증권사를 프로그램 안에서 실행합니다");
   link_->LogIn(login);
 }
 

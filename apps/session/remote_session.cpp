@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "engine/clock_text.h"
-#include "engine/item_master.h"
 #include "sim/sim_terminal.h"
 
 namespace trevik {
@@ -34,31 +33,14 @@ std::unique_ptr<RemoteSession> RemoteSession::Open(const RemoteSessionSetup& set
   if (!InstallSimTerminalFiles(setup.home, setup.item_codes, error)) {
     return nullptr;
   }
-  session->database_ = setup.secret_key_file.empty()
-                           ? std::make_unique<CTradeDataBase>(setup.home)
-                           : std::make_unique<CTradeDataBase>(setup.home, setup.secret_key_file);
-  if (session->database_->CreateCommonTables() != 1) {
-    error = "the trade store in " + setup.home.string() + " cannot be written";
+  session->parts_ = EngineAssembly::Open(
+      EngineAssemblySetup{session->remote_.get(), setup.home, start_epoch, setup.display,
+                          setup.secret_key_file, setup.full_indicator_recompute, setup.events,
+                          setup.order_observer},
+      error);
+  if (session->parts_ == nullptr) {
     return nullptr;
   }
-  session->store_ = std::make_unique<TradeStore>(*session->database_);
-  session->loop_ = std::make_unique<SimulatedLoop>(start_epoch);
-  SimulatedLoop& loop = *session->loop_;
-  BrokerLinkSetup link_setup{session->remote_.get(), setup.display, &loop.clock(), &loop,
-                             TrThreadForm::kQueued};
-  link_setup.events = setup.events;
-  link_setup.order_observer = setup.order_observer;
-  session->link_ = std::make_unique<BrokerLink>(link_setup);
-  EngineSetup engine_setup{setup.display, session->link_.get(),
-                           &loop.clock(), session->store_.get(),
-                           setup.home,    DefaultItemMasterPath(setup.home)};
-  engine_setup.full_indicator_recompute = setup.full_indicator_recompute;
-  engine_setup.events = setup.events;
-  session->engine_ = std::make_unique<TradingEngine>(engine_setup);
-  session->link_->Attach(*session->engine_);
-  session->receiver_ = std::make_unique<EngineEventReceiver>(*session->engine_);
-  loop.SetReceiver(kMainWindow, session->receiver_.get());
-  loop.SetReceiver(kLinkTarget, session->link_.get());
   RemoteSession* self = session.get();
   session->remote_->SetClockSink([self](std::string_view clock) { self->FollowClock(clock); });
   session->last_own_step_ = std::chrono::steady_clock::now();
@@ -68,26 +50,20 @@ std::unique_ptr<RemoteSession> RemoteSession::Open(const RemoteSessionSetup& set
 RemoteSession::~RemoteSession() {
   if (remote_ != nullptr) {
     remote_->SetClockSink({});
-    remote_->SetEventSink(nullptr);
   }
-  if (loop_ != nullptr) {
-    loop_->SetReceiver(kMainWindow, nullptr);
-    loop_->SetReceiver(kLinkTarget, nullptr);
-  }
-  engine_.reset();
-  link_.reset();
+  parts_.reset();
   remote_.reset();
 }
 
 void RemoteSession::LogIn(const LoginValues& login) {
-  link_->LogIn(login);
-  loop_->RunPending();
+  parts_->link().LogIn(login);
+  parts_->loop().RunPending();
 }
 
 void RemoteSession::StepSecond() {
-  loop_->StepSecond();
-  link_->CheckWaits();
-  loop_->RunPending();
+  parts_->loop().StepSecond();
+  parts_->link().CheckWaits();
+  parts_->loop().RunPending();
 }
 
 void RemoteSession::FollowClock(std::string_view clock14) {
@@ -96,7 +72,7 @@ void RemoteSession::FollowClock(std::string_view clock14) {
     return;
   }
   // Never back: after the program's own seconds in a gap, it waits for the server to pass it.
-  while (loop_->now() < epoch && !loop_->quit_requested()) {
+  while (parts_->loop().now() < epoch && !parts_->loop().quit_requested()) {
     StepSecond();
   }
   last_own_step_ = std::chrono::steady_clock::now();
@@ -105,34 +81,35 @@ void RemoteSession::FollowClock(std::string_view clock14) {
 void RemoteSession::Pump(int wait_ms) {
   remote_->Receive(wait_ms);
   while (remote_->DeliverEvents(1) > 0) {
-    loop_->RunPending();
+    parts_->loop().RunPending();
   }
-  loop_->RunPending();
+  parts_->loop().RunPending();
   if (!remote_->connected()) {
     const auto now = std::chrono::steady_clock::now();
     if (now - last_own_step_ >= std::chrono::seconds(1)) {
       last_own_step_ += std::chrono::seconds(1);
       StepSecond();
       while (remote_->DeliverEvents(1) > 0) {
-        loop_->RunPending();
+        parts_->loop().RunPending();
       }
     }
   }
 }
 
 void RemoteSession::Shutdown() {
-  engine_->Shutdown();
-  loop_->RunPending();
+  parts_->engine().Shutdown();
+  parts_->loop().RunPending();
   // The calls the shutdown made go out, and what is still due comes in.
   Pump(100);
 }
 
 bool RemoteSession::EndedOnError() const {
-  return link_->login_failed() || link_->startup_stopped() || engine_->control().startup_failed;
+  return parts_->link().login_failed() || parts_->link().startup_stopped() ||
+         parts_->engine().control().startup_failed;
 }
 
 bool RemoteSession::Finished() const {
-  return EndedOnError() || loop_->quit_requested() || engine_->control().shut_down;
+  return EndedOnError() || parts_->loop().quit_requested() || parts_->engine().control().shut_down;
 }
 
 }  // namespace trevik

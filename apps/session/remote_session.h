@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/session/engine_assembly.h"
 #include "broker/broker_link.h"
 #include "broker/remote/remote_control.h"
 #include "engine/book/trade_store.h"
@@ -51,8 +52,8 @@ class RemoteSession {
 
   template <typename Action>
   void Operate(Action&& action) {
-    action(*engine_);
-    loop_->RunPending();
+    action(parts_->engine());
+    parts_->loop().RunPending();
   }
 
   // Ends the engine as the program does when it closes, and lets its last calls go out.
@@ -60,12 +61,13 @@ class RemoteSession {
   bool EndedOnError() const;
   bool Finished() const;
 
-  TradingEngine& engine() { return *engine_; }
-  const TradingEngine& engine() const { return *engine_; }
+  TradingEngine& engine() { return parts_->engine(); }
+  const TradingEngine& engine() const { return parts_->engine(); }
   RemoteBrokerControl& remote() { return *remote_; }
-  BrokerLink& link() { return *link_; }
-  SimulatedLoop& loop() { return *loop_; }
-  CTradeDataBase& database() { return *database_; }
+  BrokerLink& link() { return parts_->link(); }
+  SimulatedLoop& loop() { return parts_->loop(); }
+  const SimulatedLoop& loop() const { return parts_->loop(); }
+  CTradeDataBase& database() { return parts_->database(); }
 
  private:
   RemoteSession() = default;
@@ -73,13 +75,9 @@ class RemoteSession {
   void FollowClock(std::string_view clock14);
   void StepSecond();
 
+  // The control outlives the parts that call it.
   std::unique_ptr<RemoteBrokerControl> remote_;
-  std::unique_ptr<CTradeDataBase> database_;
-  std::unique_ptr<TradeStore> store_;
-  std::unique_ptr<SimulatedLoop> loop_;
-  std::unique_ptr<BrokerLink> link_;
-  std::unique_ptr<TradingEngine> engine_;
-  std::unique_ptr<EngineEventReceiver> receiver_;
+  std::unique_ptr<EngineAssembly> parts_;
   std::chrono::steady_clock::time_point last_own_step_;
 };
 

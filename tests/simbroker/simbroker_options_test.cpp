@@ -10,10 +10,11 @@
 namespace trevik {
 namespace {
 
-bool Parse(std::vector<const char*> arguments, SimbrokerOptions& options, std::string& error) {
-  arguments.insert(arguments.begin(), "trevik-simbroker");
-  return ParseSimbrokerOptions(static_cast<int>(arguments.size()), arguments.data(), options,
-                               error);
+bool Parse(const std::vector<const char*>& arguments, SimbrokerOptions& options,
+           std::string& error) {
+  std::vector<const char*> argv = {"trevik-simbroker"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return ParseSimbrokerOptions(static_cast<int>(argv.size()), argv.data(), options, error);
 }
 
 TEST(SimbrokerOptionsTest, CommandLinesAreReadOrRefusedWithAReason) {

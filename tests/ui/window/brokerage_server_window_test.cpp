@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/home_folder.h"
+#include "engine/clock_text.h"
 #include "engine/time_zone_guard.h"
 #include "persistence/settings_store.h"
 #include "simbroker/child_process.h"

@@ -146,6 +146,7 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
     event.kind = EventKind::kReal;
     event.due = tick.time;
     event.item = index;
+    event.session = session_;
     const std::int64_t day = FloorDiv(tick.time, kSecondsPerDay);
     if (day != formatted_day_) {
       char clock[16];
@@ -169,6 +170,7 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
       book.kind = EventKind::kReal;
       book.due = event.due;
       book.item = index;
+      book.session = session_;
       book.real = event.real;
       book.real.book = true;
       WritePrice(*item.product, item.quote.bid, book.real.bid, sizeof book.real.bid);
@@ -185,9 +187,6 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
 
 void SimBrokerage::AfterClockMoved() {
   board_.Arrive(now_);
-  if (reconnect_at_ != 0 && now_ >= reconnect_at_) {
-    Reconnect();
-  }
   if (held_balance_ != nullptr && now_ >= held_until_) {
     ReleaseHeldBalance(now_);
   }

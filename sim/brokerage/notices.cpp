@@ -17,6 +17,7 @@ constexpr std::size_t kKeptOrderRecords = 1024;
 }  // namespace
 
 void SimBrokerage::QueueEvent(PendingEvent event) {
+  event.session = session_;
   queue_.Push(std::move(event));
   queued_.store(queue_.size(), std::memory_order_release);
 }
@@ -74,9 +75,10 @@ std::size_t SimBrokerage::DeliverEvents(std::size_t at_most) {
       queued_.store(queue_.size(), std::memory_order_release);
       sink = sink_;
       bool deliver = sink != nullptr;
+      const bool this_session = event.session == session_;
       switch (event.kind) {
         case EventKind::kReal: {
-          deliver = deliver && connected_ && items_[event.item].feed_on;
+          deliver = deliver && this_session && connected_ && items_[event.item].feed_on;
           if (deliver) {
             current_real_ = event.real;
             if (!event.real.book && event.item == main_item_) {
@@ -86,7 +88,7 @@ std::size_t SimBrokerage::DeliverEvents(std::size_t at_most) {
           break;
         }
         case EventKind::kOrder:
-          deliver = deliver && connected_ && registered_;
+          deliver = deliver && this_session && connected_ && registered_;
           if (deliver) {
             delivered_notices_.push_back(event.texts->notice);
             if (delivered_notices_.size() > kKeptNotices) {
@@ -95,13 +97,13 @@ std::size_t SimBrokerage::DeliverEvents(std::size_t at_most) {
           }
           break;
         case EventKind::kTrData:
-          deliver = deliver && connected_;
+          deliver = deliver && this_session && connected_;
           if (deliver) {
             MarkAnswerRaised(event.texts->t1);
           }
           break;
         case EventKind::kTrMessage:
-          deliver = deliver && connected_;
+          deliver = deliver && this_session && connected_;
           break;
         case EventKind::kConnect:
         case EventKind::kServerMessage:
@@ -169,7 +171,7 @@ bool SimBrokerage::OrderSettled(std::uint64_t id) const {
 bool SimBrokerage::Quiet() const {
   const std::lock_guard lock(mutex_);
   return connected_ && registered_ && queue_.empty() && held_balance_ == nullptr &&
-         reconnect_at_ == 0 && account_.orders.empty();
+         account_.orders.empty();
 }
 
 std::uint64_t SimBrokerage::RecordOrder() {

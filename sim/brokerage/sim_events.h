@@ -48,6 +48,9 @@ struct SimPendingEvent {
   std::uint64_t ends_order;    // the record id of the order whose end this tells; 0 none
   bool tells_orders;           // an unfilled-orders or positions answer
   std::uint64_t ends_covered;  // with tells_orders: the order ends it covers
+  // The log-in it belongs to: the answers, notices and records of a connection that was lost
+  // are never raised on a later one.
+  std::uint64_t session;
 };
 
 // Events by the time they are due, those due at the same second in the order they were

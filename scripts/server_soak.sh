@@ -10,8 +10,8 @@
 # build/release), SOAK_SEED (the seed of the kill moments), SOAK_PACE (market seconds per
 # wall-clock second, default 60), SOAK_MAX_DELAY_S (the latest kill after the last one, default
 # 4), SOAK_SETTLE_S (undisturbed trading before the end, default 6), SOAK_PROGRAM_LOGS_IN_AGAIN
-# (1: after a server kill the program stays and logs in again by itself; 0, the default: a
-# program whose server was killed is started again as well).
+# (1, the default: after a server kill the program stays and logs in again by itself, with its
+# backoff; 0: a program whose server was killed is started again as well).
 #
 # Prints kills of each, restarts, refused restarts, the program's position and the brokerage's,
 # the closed contracts of each, and "book equals brokerage: yes" or "no". Exit status 0 when the
@@ -41,7 +41,7 @@ seed=${SOAK_SEED:-$$}
 pace=${SOAK_PACE:-60}
 max_delay=${SOAK_MAX_DELAY_S:-4}
 settle=${SOAK_SETTLE_S:-6}
-logs_in_again=${SOAK_PROGRAM_LOGS_IN_AGAIN:-0}
+logs_in_again=${SOAK_PROGRAM_LOGS_IN_AGAIN:-1}
 RANDOM=$seed
 
 work=$(mktemp -d -t trevik_server_soak.XXXXXX)
@@ -187,7 +187,9 @@ if [[ "$book_position" == "$broker_position" && "$store_closed" == "${broker_clo
 fi
 
 echo "server kills: $server_kills, program kills: $program_kills (seed $seed, pace $pace)"
+logins_again=$(grep -c "서버에 다시 접속되었습니다" "$work/program.out" 2>/dev/null || true)
 echo "program starts: $starts, ended by itself: $ended_by_itself, refused restarts: $refused"
+echo "logged in again after a server kill: $logins_again"
 echo "positions: book $book_position, brokerage $broker_position"
 echo "closed contracts: store $store_closed, brokerage ${broker_closed:-0}"
 echo "last run: status $last, server: status $server_status"

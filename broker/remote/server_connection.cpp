@@ -71,10 +71,12 @@ bool ServerConnection::Open(const wire::ServerAddress& address, const wire::Fram
   if (fd_ < 0) {
     return false;
   }
-  if (!Send(hello)) {
-    error = address.Text() + ": the greeting could not be sent";
-    return false;
-  }
+  // A server that refuses at once (another user) may have closed before the greeting
+  // arrives: its reason is still read.
+  std::string greeting;
+  wire::EncodeFrame(hello, greeting);
+  const bool greeted = ::send(fd_, greeting.data(), greeting.size(), MSG_NOSIGNAL) ==
+                       static_cast<ssize_t>(greeting.size());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!NextFrame(first)) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -86,7 +88,10 @@ bool ServerConnection::Open(const wire::ServerAddress& address, const wire::Fram
       return false;
     }
     if (!Receive(static_cast<int>(left), error)) {
-      error = address.Text() + ": " + error;
+      if (NextFrame(first)) {
+        return true;  // the server's last word before it closed
+      }
+      error = address.Text() + ": " + (greeted ? error : "the greeting could not be sent");
       return false;
     }
   }

@@ -15,12 +15,7 @@
 #include "ui/app/qt_message_loop.h"
 
 namespace trevik {
-namespace {
-
-// How long one slice of the server's events may hold the window's event loop.
-constexpr std::int64_t kSliceMs = 10;
-
-}  // namespace
+namespace {}  // namespace
 
 bool ServerListens(const std::filesystem::path& socket) {
   const std::string path = socket.string();
@@ -51,7 +46,8 @@ std::unique_ptr<RemoteLiveLink> RemoteLiveLink::Open(const Parts& parts, std::st
   return std::unique_ptr<RemoteLiveLink>(new RemoteLiveLink(parts));
 }
 
-RemoteLiveLink::RemoteLiveLink(const Parts& parts) : parts_(parts) {
+RemoteLiveLink::RemoteLiveLink(const Parts& parts)
+    : parts_(parts), pump_([this] { Pump(); }, [this] { return RaiseOne(); }) {
   RemoteControlSetup setup;
   setup.address = parts.address;
   setup.token = parts.token;
@@ -62,16 +58,10 @@ RemoteLiveLink::RemoteLiveLink(const Parts& parts) : parts_(parts) {
                              TrThreadForm::kWorker};
   link_setup.events = parts_.events;
   link_ = std::make_unique<BrokerLink>(link_setup);
-  pace_timer_.setTimerType(Qt::PreciseTimer);
-  connect(&pace_timer_, &QTimer::timeout, this, [this] { Pump(); });
-  continuation_.setSingleShot(true);
-  continuation_.setInterval(0);
-  connect(&continuation_, &QTimer::timeout, this, &RemoteLiveLink::DeliverSlice);
 }
 
 RemoteLiveLink::~RemoteLiveLink() {
-  pace_timer_.stop();
-  continuation_.stop();
+  pump_.Stop();
   parts_.loop.SetReceiver(kLinkTarget, nullptr);
   // The request thread ends before the control it calls goes.
   link_.reset();
@@ -99,9 +89,7 @@ void RemoteLiveLink::Attach(TradingEngine& engine, MessagePoster&) {
   link_->Attach(engine);
   commands_.Attach(&engine);
   parts_.loop.SetReceiver(kLinkTarget, link_.get());
-  if (parts_.pace_ms > 0) {
-    pace_timer_.start(parts_.pace_ms);
-  }
+  pump_.Start(parts_.pace_ms);
 }
 
 void RemoteLiveLink::LogIn(const LoginValues& login) {
@@ -112,24 +100,17 @@ void RemoteLiveLink::LogIn(const LoginValues& login) {
 
 void RemoteLiveLink::Pump() {
   remote_->Receive(0);
-  DeliverSlice();
+  pump_.DeliverSlice();
 }
 
-void RemoteLiveLink::DeliverSlice() {
-  QElapsedTimer slice;
-  slice.start();
-  bool more = true;
-  while (more && slice.elapsed() < kSliceMs) {
-    more = remote_->DeliverEvents(1) > 0;
-    const std::int64_t now = MarketEpoch();
-    if (server_epoch_ != 0 && now != last_checked_second_) {
-      last_checked_second_ = now;
-      link_->CheckWaits();
-    }
+bool RemoteLiveLink::RaiseOne() {
+  const bool raised = remote_->DeliverEvents(1) > 0;
+  const std::int64_t now = MarketEpoch();
+  if (server_epoch_ != 0 && now != last_checked_second_) {
+    last_checked_second_ = now;
+    link_->CheckWaits();
   }
-  if (more && !continuation_.isActive()) {
-    continuation_.start();
-  }
+  return raised;
 }
 
 }  // namespace trevik

@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "broker/broker_link.h"
 #include "broker/remote/remote_control.h"
+#include "ui/app/live_event_pump.h"
 #include "ui/app/sim_live_link.h"
 #include "ui/app/trevik_app.h"
 #include "wire/address.h"
@@ -56,15 +56,15 @@ class RemoteLiveLink final : public QObject, public LiveLink {
  private:
   explicit RemoteLiveLink(const Parts& parts);
   void FollowClock(std::string_view clock14);
-  void DeliverSlice();
+  // Raises one event; false when none was left.
+  bool RaiseOne();
 
   Parts parts_;
   std::unique_ptr<RemoteBrokerControl> remote_;
   std::int64_t server_epoch_ = 0;  // 0: no clock from the server yet
   QElapsedTimer since_server_second_;
   std::int64_t last_checked_second_ = -1;
-  QTimer pace_timer_;
-  QTimer continuation_;
+  LiveEventPump pump_;
   EngineCommandForwarder commands_;
   std::unique_ptr<BrokerLink> link_;
 };

@@ -1,5 +1,7 @@
 #include "sim/sim_settings.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -106,6 +108,18 @@ bool ApplySimSetting(std::string_view key, std::string_view value, SimOptions& o
     options.fees[std::string(root)] = fee;
     return true;
   }
+  if (key == "account_password") {
+    // A password: never repeated in a message.
+    const bool plain =
+        !value.empty() && value.size() <= 32 &&
+        std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < 0x7f; });
+    if (!plain) {
+      error = "account_password: 1 to 32 printable characters without blanks";
+      return false;
+    }
+    options.account_password = std::string(value);
+    return true;
+  }
   if (key == "deposit") {
     return ReadReal(value, 0.0, 1e15, options.deposit_won) || bad("an amount of won");
   }
@@ -119,10 +133,28 @@ bool ApplySimSetting(std::string_view key, std::string_view value, SimOptions& o
   return false;
 }
 
+namespace {
+
+bool ApplySimSettingLine(std::string_view text, SimOptions& options, std::string& error) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) {
+    error = "expected KEY=VALUE";
+    return false;
+  }
+  return ApplySimSetting(text.substr(0, equals), text.substr(equals + 1), options, error);
+}
+
+}  // namespace
+
 bool ApplySimSettingText(std::string_view text, SimOptions& options, std::string& error) {
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) {
     error = "expected KEY=VALUE, got '" + std::string(text) + "'";
+    return false;
+  }
+  if (TrimBlanks(text.substr(0, equals)) == "account_password") {
+    // Every user of the machine sees a command line.
+    error = "account_password is set only in sim.conf";
     return false;
   }
   return ApplySimSetting(text.substr(0, equals), text.substr(equals + 1), options, error);
@@ -152,7 +184,7 @@ bool ReadSimConf(const std::filesystem::path& home, SimOptions& options, std::st
       continue;
     }
     std::string why;
-    if (!ApplySimSettingText(line, options, why)) {
+    if (!ApplySimSettingLine(line, options, why)) {
       error = file.string() + " line " + std::to_string(number) + ": " + why;
       return false;
     }

@@ -23,10 +23,12 @@ namespace trevik {
 //   won_per_usd     > 0       exchange rates of the account, won per dollar and per HKD
 //   won_per_hkd     > 0
 //   quote_book_feed on|off    also send the order-book feed with the best bid and ask
+//   account_password  text    the password of the brokerage's accounts (default 0000); only in
+//                             sim.conf, never on a command line, and never repeated in a message
 // False with a one-line reason for an unknown key or a value out of its range.
 bool ApplySimSetting(std::string_view key, std::string_view value, SimOptions& options,
                      std::string& error);
-// "KEY=VALUE" as given on a command line.
+// "KEY=VALUE" as given on a command line (account_password refused there).
 bool ApplySimSettingText(std::string_view text, SimOptions& options, std::string& error);
 // The settings of <home>/sim/sim.conf, when it exists: one `key = value` a line, blank lines
 // and lines starting with '#' ignored. False with the line number in `error`.

@@ -11,6 +11,7 @@
 #include "apps/simbroker/simbroker_server.h"
 #include "base/clock_zone.h"
 #include "base/core_dumps.h"
+#include "sim/sim_settings.h"
 
 namespace {
 
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(setup.home, code);
   if (setup.listen.kind == wire::ServerAddress::Kind::kTcp &&
       !LoadOrMakeServerToken(setup.home / "simbroker.token", setup.token, error)) {
+    Say(error);
+    return kSimbrokerExitRefused;
+  }
+  if (!ReadSimConf(setup.home, setup.settings, error)) {
     Say(error);
     return kSimbrokerExitRefused;
   }

@@ -97,14 +97,12 @@ AccountBrokerage* SimbrokerServer::OpenBrokerage(const std::string& account, std
   if (found != brokerages_.end()) {
     return found->second.get();
   }
-  SimOptions options;
+  SimOptions options = setup_.settings;
   options.home = setup_.home;
   options.tick_file = setup_.tick_file;
   options.seed = setup_.seed;
   options.start_clock = kMarketStart;
   options.account = account;
-  // Every account of the simulated brokerage has its demo password.
-  options.account_password = kSimDemoPassword;
   std::unique_ptr<SimBrokerage> sim = SimBrokerage::Open(options, error);
   if (sim == nullptr) {
     error = "the brokerage of account " + account + ": " + error;

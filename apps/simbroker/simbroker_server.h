@@ -11,6 +11,7 @@
 
 #include "apps/simbroker/account_brokerage.h"
 #include "apps/simbroker/listen_socket.h"
+#include "sim/sim_options.h"
 #include "wire/address.h"
 #include "wire/frame.h"
 
@@ -23,6 +24,8 @@ struct SimbrokerSetup {
   std::uint64_t seed = 1;
   double pace = 1.0;
   std::string token;  // TCP: what clients must give; never logged
+  // The brokerage's settings (<home>/sim/sim.conf) for every account's brokerage.
+  SimOptions settings;
   // Where the server's lines go (one each, without a new line); never a password or token.
   std::function<void(const std::string&)> log;
 };

@@ -128,6 +128,8 @@ TEST_F(HeadlessProgramTest, SimSettingsComeFromSimConfAndTheCommandLine) {
       {"unknown key on the command line", nullptr, "--sim spread=2 ", 2, ""},
       {"bad value on the command line", nullptr, "--sim partial_fills=some ", 2, ""},
       {"bad line in sim.conf", "spread_ticks = 0\nfill_at_touch = maybe\n", "", 2, ""},
+      {"a password on the command line", nullptr, "--sim account_password=Pw-Seen-4410 ", 2, ""},
+      {"a password with a blank in sim.conf", "account_password = Pw Seen 4410\n", "", 2, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,6 +145,7 @@ TEST_F(HeadlessProgramTest, SimSettingsComeFromSimConfAndTheCommandLine) {
       EXPECT_EQ(CountLines(run.output, c.exit_line), 1) << run.output;
     } else {
       EXPECT_FALSE(run.errors.empty());
+      EXPECT_EQ(run.errors.find("Seen"), std::string::npos) << "a password is never repeated";
       EXPECT_FALSE(std::filesystem::exists(home / "DataBase")) << "nothing is written";
     }
   }
@@ -282,11 +285,15 @@ TEST_F(HeadlessProgramTest, TheMachinesTimeZoneChangesNothing) {
 
 // The stored passwords are used to log in and appear nowhere else: not in what the program
 // writes out, not in its run log, not in any file of its home (the store keeps them sealed).
+// The brokerage's own settings hold the account's password, so the account is registered
+// only when the program sent the stored one.
 TEST_F(HeadlessProgramTest, PasswordsAppearInNoOutputAndNoFile) {
   const char* const secrets[] = {"Pw-Login-8841", "Pw-Cert-5512", "Pw-Acct-7730"};
+  const std::filesystem::path brokerage_settings = home_ / "sim" / "sim.conf";
   {
-    std::filesystem::create_directories(home_);
-    CTradeDataBase database(home_, root_ / "config" / "trevik" / "key");
+    std::filesystem::create_directories(brokerage_settings.parent_path());
+    WriteWholeFile(brokerage_settings, std::string("account_password = ") + secrets[2] + "\n");
+    CTradeDataBase database(home_, root_ / "config" / "trevik" / "secret.key");
     ASSERT_EQ(database.CreateCommonTables(), 1);
     AccountRecord account;
     account.id = "demo";
@@ -299,11 +306,13 @@ TEST_F(HeadlessProgramTest, PasswordsAppearInNoOutputAndNoFile) {
   const ProgramRun run = RunAt(home_, "--duration 1800 --start-trading --seed 3");
   ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
   EXPECT_NE(run.output.find("계좌정보 로딩완료"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("계좌비밀번호"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("과거차트 조회완료"), std::string::npos) << run.output;
   for (const char* secret : secrets) {
     EXPECT_EQ(run.output.find(secret), std::string::npos) << secret;
     EXPECT_EQ(run.errors.find(secret), std::string::npos) << secret;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
-      if (entry.is_regular_file()) {
+      if (entry.is_regular_file() && entry.path() != brokerage_settings) {
         EXPECT_EQ(ReadWholeFile(entry.path()).find(secret), std::string::npos)
             << secret << " in " << entry.path();
       }

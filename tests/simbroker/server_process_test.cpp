@@ -10,6 +10,7 @@
 
 #include "broker/remote/remote_control.h"
 #include "broker/remote/server_connection.h"
+#include "persistence/trade_database.h"
 #include "simbroker/server_fixture.h"
 #include "wire/messages.h"
 
@@ -311,6 +312,44 @@ TEST_F(SimbrokerProcessTest, TwoProgramsTradeTwoAccountsAtOnce) {
         << account;
   }
   EXPECT_TRUE(std::filesystem::exists(server_home_ / "sim" / "brokerage-0000000002.state"));
+}
+
+// The passwords go to the server in the log-in and registration calls only: the account is
+// registered (the server's settings hold its password), and no password shows in what either
+// program writes out or in any file but the brokerage's own settings.
+TEST_F(SimbrokerProcessTest, PasswordsTravelOnlyInTheLogInAndAreWrittenNowhere) {
+  const char* const secrets[] = {"Pw-Login-3317", "Pw-Cert-6620", "Pw-Acct-9154"};
+  const std::filesystem::path brokerage_settings = server_home_ / "sim" / "sim.conf";
+  std::filesystem::create_directories(brokerage_settings.parent_path());
+  WriteWholeFile(brokerage_settings, std::string("account_password = ") + secrets[2] + "\n");
+  const std::filesystem::path home = root_ / "program";
+  {
+    std::filesystem::create_directories(home);
+    CTradeDataBase database(home, root_ / "config" / "trevik" / "secret.key");
+    ASSERT_EQ(database.CreateCommonTables(), 1);
+    AccountRecord account;
+    account.id = "demo";
+    account.password = secrets[0];
+    account.cert_password = secrets[1];
+    account.account_number = kDemoAccount;
+    account.account_password = secrets[2];
+    ASSERT_EQ(database.SaveAccount(account), 1);
+  }
+  StartServer();
+  ASSERT_EQ(RunHeadless(home, HeadlessArguments(home, kDemoAccount, "600")), 0)
+      << ReadWholeFile(home / "out.txt") << ReadWholeFile(home / "err.txt");
+  EXPECT_EQ(StopServer(), 0);
+  const std::string log = ReadWholeFile(home / "out.txt");
+  EXPECT_NE(log.find("과거차트 조회완료"), std::string::npos) << log;
+  EXPECT_EQ(log.find("계좌비밀번호"), std::string::npos) << log;
+  for (const char* secret : secrets) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+      if (entry.is_regular_file() && entry.path() != brokerage_settings) {
+        EXPECT_EQ(ReadWholeFile(entry.path()).find(secret), std::string::npos)
+            << secret << " in " << entry.path();
+      }
+    }
+  }
 }
 
 TEST_F(SimbrokerProcessTest, AProgramKilledMidRunStartsAgainAndItsBookEqualsTheBrokerage) {

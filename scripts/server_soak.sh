@@ -96,9 +96,13 @@ start_server() {
   exit 1
 }
 
-# A day loss limit and a day goal would end the trading early; the soak wants orders.
+# A day loss limit and a day goal would end the trading early; the soak wants orders, so
+# entries go at the market, re-entries come soon and the trend gate is off.
 program_args=(--home "$program_home" --broker "unix:$socket" --realtime --start-trading
               --duration 8640000 --set day_loss_limit=2000000 --set day_profit_goal_use=0
+              --set day_loss_limit_use=0 --set day_trade_due_count_use=0
+              --set profit_reserve_use=0 --set trade_type=0 --set in_tick=5 --set re_in_term=10
+              --set in_order_type=0 --set in_order_type2=0
               --summary-json "$work/summary.json")
 refusal="프로그램과 HTS와의 잔고가 맞지 않습니다"
 starts=0

@@ -121,6 +121,10 @@ TickLineChecker::Result TickLineChecker::Take(std::string_view line, SimTick& ti
   if (!line.empty() && line.back() == '\r') {
     line.remove_suffix(1);
   }
+  if (plain_.Read(line, tick)) {
+    first_content_ = false;  // it starts with a digit: never the header
+    return InOrder(tick);
+  }
   line = TrimBlanks(line);
   if (line.empty()) {
     return Result::kSkipped;
@@ -135,6 +139,10 @@ TickLineChecker::Result TickLineChecker::Take(std::string_view line, SimTick& ti
     error_ = "line " + std::to_string(line_number_) + ": " + why;
     return Result::kBad;
   }
+  return InOrder(tick);
+}
+
+TickLineChecker::Result TickLineChecker::InOrder(const SimTick& tick) {
   if (has_previous_ && tick.time < previous_time_) {
     error_ = "line " + std::to_string(line_number_) + ": time is earlier than the line before";
     return Result::kBad;

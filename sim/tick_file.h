@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/tick.h"
+#include "sim/ticks/plain_tick_line.h"
 
 namespace trevik {
 
@@ -34,7 +35,7 @@ class TickLineChecker {
  public:
   enum class Result { kTick, kSkipped, kBad };
 
-  explicit TickLineChecker(double tick_size) : tick_size_(tick_size) {}
+  explicit TickLineChecker(double tick_size) : tick_size_(tick_size), plain_(tick_size) {}
 
   // One line as it stands in the file (without its "\n").
   Result Take(std::string_view line, SimTick& tick);
@@ -43,7 +44,11 @@ class TickLineChecker {
   std::uint64_t line_number() const { return line_number_; }
 
  private:
+  // The line's time against the line before; kBad with the error when it is earlier.
+  Result InOrder(const SimTick& tick);
+
   double tick_size_;
+  PlainTickLine plain_;  // most lines; the others get the full reading
   std::uint64_t line_number_ = 0;
   bool first_content_ = true;
   bool has_previous_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -16,55 +17,68 @@ constexpr std::uint64_t kPowers[kMostPlaces + 1] = {
     1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
 bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
+  return static_cast<unsigned char>(c - '0') < 10;
 }
 
 int TwoDigits(const char* at) {
   return (at[0] - '0') * 10 + (at[1] - '0');
 }
 
+// Whether the eight bytes are all ASCII digits: each byte's high half is 3, and adding 6 to
+// it does not carry into the high half.
+bool EightDigits(const char* at) {
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, at, sizeof bytes);
+  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0ULL;
+  constexpr std::uint64_t kThrees = 0x3030303030303030ULL;
+  constexpr std::uint64_t kSixes = 0x0606060606060606ULL;
+  return (bytes & kHighHalves) == kThrees && ((bytes + kSixes) & kHighHalves) == kThrees;
+}
+
 // Digits with an optional fraction of digits, up to the next ',' or the end: all the digits as
 // one number and how many of them follow the point.
 bool ReadDecimal(const char*& at, const char* end, std::uint64_t& mantissa, int& places) {
-  mantissa = 0;
-  places = 0;
-  int digits = 0;
-  int whole_digits = 0;
-  bool point = false;
-  for (; at < end && *at != ','; ++at) {
-    const char c = *at;
-    if (IsDigit(c)) {
-      if (++digits > kMostDigits) {
-        return false;
-      }
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      if (point) {
-        ++places;
-      } else {
-        ++whole_digits;
-      }
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
+  const char* p = at;
+  std::uint64_t value = 0;
+  while (p < end && IsDigit(*p)) {
+    value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+    ++p;
+  }
+  const auto whole_digits = p - at;
+  std::ptrdiff_t fraction_digits = 0;
+  if (p < end && *p == '.') {
+    const char* fraction = ++p;
+    while (p < end && IsDigit(*p)) {
+      value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++p;
+    }
+    fraction_digits = p - fraction;
+    if (fraction_digits == 0) {
       return false;
     }
   }
-  return whole_digits > 0 && (!point || places > 0);
+  // More digits than fit are refused here, before their wrapped value is used.
+  if (whole_digits == 0 || whole_digits + fraction_digits > kMostDigits || (p < end && *p != ',')) {
+    return false;
+  }
+  at = p;
+  mantissa = value;
+  places = static_cast<int>(fraction_digits);
+  return true;
 }
 
 // Digits only, at most nine of them, up to the next ',' or the end.
 bool ReadWhole(const char*& at, const char* end, std::int32_t& value) {
-  const char* begin = at;
+  const char* p = at;
   std::int32_t read = 0;
-  for (; at < end && *at != ','; ++at) {
-    if (!IsDigit(*at) || at - begin >= 9) {
-      return false;
-    }
-    read = read * 10 + (*at - '0');
+  while (p < end && IsDigit(*p) && p - at < 9) {
+    read = read * 10 + (*p - '0');
+    ++p;
   }
-  if (at == begin) {
+  if (p == at || (p < end && *p != ',')) {
     return false;
   }
+  at = p;
   value = read;
   return true;
 }
@@ -85,10 +99,8 @@ PlainTickLine::PlainTickLine(double tick_size) {
 }
 
 bool PlainTickLine::ReadTime(const char* at, std::int64_t& seconds) {
-  for (int i = 0; i < 14; ++i) {
-    if (!IsDigit(at[i])) {
-      return false;
-    }
+  if (!EightDigits(at) || !EightDigits(at + 6)) {  // the 14 digits, six of them twice
+    return false;
   }
   const int hour = TwoDigits(at + 8);
   const int minute = TwoDigits(at + 10);

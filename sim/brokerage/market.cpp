@@ -142,10 +142,6 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
     return;
   }
   if (connected_ && item.feed_on) {
-    PendingEvent event{};
-    event.kind = EventKind::kReal;
-    event.due = tick.time;
-    event.item = index;
     const std::int64_t day = FloorDiv(tick.time, kSecondsPerDay);
     if (day != formatted_day_) {
       char clock[16];
@@ -153,30 +149,27 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
       std::memcpy(formatted_date_, clock, 8);
       formatted_day_ = day;
     }
-    std::memcpy(event.real.date, formatted_date_, 8);
-    event.real.date[8] = '\0';
+    SimRealRecord real{};
+    std::memcpy(real.date, formatted_date_, 8);
     const std::int64_t in_day = tick.time - day * kSecondsPerDay;
     const std::int64_t parts[3] = {in_day / 3600, in_day / 60 % 60, in_day % 60};
     for (std::size_t i = 0; i < 3; ++i) {
-      event.real.time[2 * i] = static_cast<char>('0' + parts[i] / 10);
-      event.real.time[2 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+      real.time[2 * i] = static_cast<char>('0' + parts[i] / 10);
+      real.time[2 * i + 1] = static_cast<char>('0' + parts[i] % 10);
     }
-    event.real.time[6] = '\0';
-    WritePrice(*item.product, tick.price, event.real.price, sizeof event.real.price);
-    event.real.book = false;
+    WritePrice(*item.product, tick.price, real.price, sizeof real.price);
+    // Made in their places in the queue: a live record is the most frequent event.
+    const auto live_record = [&](PendingEvent& event) {
+      event.kind = EventKind::kReal;
+      event.item = index;
+      event.real = real;
+    };
+    queue_.Emplace(tick.time, live_record);
     if (options_.quote_book_feed) {
-      PendingEvent book{};
-      book.kind = EventKind::kReal;
-      book.due = event.due;
-      book.item = index;
-      book.real = event.real;
-      book.real.book = true;
-      WritePrice(*item.product, item.quote.bid, book.real.bid, sizeof book.real.bid);
-      WritePrice(*item.product, item.quote.ask, book.real.ask, sizeof book.real.ask);
-      queue_.Push(std::move(event));
-      queue_.Push(std::move(book));
-    } else {
-      queue_.Push(std::move(event));
+      real.book = true;
+      WritePrice(*item.product, item.quote.bid, real.bid, sizeof real.bid);
+      WritePrice(*item.product, item.quote.ask, real.ask, sizeof real.ask);
+      queue_.Emplace(tick.time, live_record);
     }
     queued_.store(queue_.size(), std::memory_order_release);
   }

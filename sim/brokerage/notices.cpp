@@ -68,17 +68,29 @@ std::size_t SimBrokerage::DeliverEvents(std::size_t at_most) {
     BrokerControlEvents* sink = nullptr;
     {
       const std::lock_guard lock(mutex_);
-      if (!queue_.PopDue(now_, event)) {
+      PendingEvent* next = queue_.NextDue(now_);
+      if (next == nullptr) {
         break;
       }
-      queued_.store(queue_.size(), std::memory_order_release);
+      // A live record stays in the queue: what raising it needs is taken from there.
+      const bool live_record = next->kind == EventKind::kReal;
+      if (live_record) {
+        event.kind = EventKind::kReal;
+        event.item = next->item;
+        event.real.book = next->real.book;
+        event.ends_order = next->ends_order;
+        event.tells_orders = next->tells_orders;
+        event.ends_covered = next->ends_covered;
+      } else {
+        event = std::move(*next);
+      }
       sink = sink_;
       bool deliver = sink != nullptr;
       switch (event.kind) {
         case EventKind::kReal: {
           deliver = deliver && connected_ && items_[event.item].feed_on;
           if (deliver) {
-            current_real_ = event.real;
+            current_real_ = next->real;
             if (!event.real.book && event.item == main_item_) {
               ++trades_sent_;
             }
@@ -107,6 +119,8 @@ std::size_t SimBrokerage::DeliverEvents(std::size_t at_most) {
         case EventKind::kServerMessage:
           break;
       }
+      queue_.DropNext();
+      queued_.store(queue_.size(), std::memory_order_release);
       if (!deliver) {
         continue;
       }
@@ -204,34 +218,25 @@ void SimBrokerage::ReleaseHeldBalance(std::int64_t not_before) {
 std::string SimBrokerage::GetRealField(std::string_view, std::string_view feed_name,
                                        std::int32_t field) {
   const std::lock_guard lock(mutex_);
-  if (feed_name == SimFeeds().quote_feed && !current_real_.book) {
-    switch (field) {
-      case 22:
-        return current_real_.date;
-      case 20:
-        return current_real_.time;
-      case 10:
-        return current_real_.price;
-      default:
-        return "";
-    }
+  const SimRealRecord& real = current_real_;
+  const SimFeedNames& feeds = SimFeeds();
+  if (real.book ? feed_name != feeds.book_feed : feed_name != feeds.quote_feed) {
+    return "";
   }
-  if (feed_name == SimFeeds().book_feed && current_real_.book) {
-    // The book carries the best bid (51) and the best ask (52).
-    switch (field) {
-      case 22:
-        return current_real_.date;
-      case 20:
-        return current_real_.time;
-      case 51:
-        return current_real_.bid;
-      case 52:
-        return current_real_.ask;
-      default:
-        return "";
-    }
+  switch (field) {
+    case 22:
+      return real.date;
+    case 20:
+      return real.time;
+    case 10:  // the trade's price
+      return real.book ? "" : real.price;
+    case 51:  // the book's best bid and best ask
+      return real.book ? real.bid : "";
+    case 52:
+      return real.book ? real.ask : "";
+    default:
+      return "";
   }
-  return "";
 }
 
 std::string SimBrokerage::GetOrderField(std::string_view text1, std::int32_t field) {

@@ -9,31 +9,36 @@ bool SimEventQueue::Later(const Queued& a, const Queued& b) {
 }
 
 void SimEventQueue::Push(SimPendingEvent event) {
-  Queued queued{next_order_++, std::move(event)};
-  if (line_.empty() || line_.back().event.due <= queued.event.due) {
-    line_.push_back(std::move(queued));
-    return;
+  Emplace(event.due, [&event](SimPendingEvent& queued) { queued = std::move(event); });
+}
+
+SimPendingEvent* SimEventQueue::NextDue(std::int64_t now) {
+  next_from_heap_ = !heap_.empty() && (line_.empty() || Later(line_.front(), heap_.front()));
+  SimPendingEvent* next = nullptr;
+  if (next_from_heap_) {
+    next = &heap_.front().event;
+  } else if (!line_.empty()) {
+    next = &line_.front().event;
   }
-  heap_.push_back(std::move(queued));
-  std::push_heap(heap_.begin(), heap_.end(), Later);
+  return next != nullptr && next->due <= now ? next : nullptr;
+}
+
+void SimEventQueue::DropNext() {
+  if (next_from_heap_) {
+    std::pop_heap(heap_.begin(), heap_.end(), Later);
+    heap_.pop_back();
+  } else {
+    line_.pop_front();
+  }
 }
 
 bool SimEventQueue::PopDue(std::int64_t now, SimPendingEvent& event) {
-  const bool from_heap = !heap_.empty() && (line_.empty() || Later(line_.front(), heap_.front()));
-  if (from_heap) {
-    if (heap_.front().event.due > now) {
-      return false;
-    }
-    std::pop_heap(heap_.begin(), heap_.end(), Later);
-    event = std::move(heap_.back().event);
-    heap_.pop_back();
-    return true;
-  }
-  if (line_.empty() || line_.front().event.due > now) {
+  SimPendingEvent* next = NextDue(now);
+  if (next == nullptr) {
     return false;
   }
-  event = std::move(line_.front().event);
-  line_.pop_front();
+  event = std::move(*next);
+  DropNext();
   return true;
 }
 

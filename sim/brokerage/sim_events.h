@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -57,8 +58,25 @@ struct SimPendingEvent {
 class SimEventQueue {
  public:
   void Push(SimPendingEvent event);
+  // Queues an event due at `due`, made in its place by `fill` (an event of zeros to fill in,
+  // its due time set; `fill` must leave that time as it is).
+  template <typename Fill>
+  void Emplace(std::int64_t due, Fill&& fill) {
+    const bool in_line = line_.empty() || line_.back().event.due <= due;
+    Queued& queued = in_line ? line_.emplace_back() : heap_.emplace_back();
+    queued.order = next_order_++;
+    queued.event.due = due;
+    fill(queued.event);
+    if (!in_line) {
+      std::push_heap(heap_.begin(), heap_.end(), Later);
+    }
+  }
   // The next event due by `now` moved into `event`; false when none is due.
   bool PopDue(std::int64_t now, SimPendingEvent& event);
+  // The next event due by `now`, left in the queue (null when none is due); DropNext then
+  // removes it. Nothing may be queued in between.
+  SimPendingEvent* NextDue(std::int64_t now);
+  void DropNext();
   std::size_t size() const { return line_.size() + heap_.size(); }
   bool empty() const { return line_.empty() && heap_.empty(); }
 
@@ -72,6 +90,7 @@ class SimEventQueue {
   std::deque<Queued> line_;   // due times never fall along it
   std::vector<Queued> heap_;  // a heap with the earliest (due, order) on top
   std::uint64_t next_order_ = 0;
+  bool next_from_heap_ = false;  // where the event NextDue gave waits
 };
 
 }  // namespace trevik

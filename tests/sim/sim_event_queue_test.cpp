@@ -43,5 +43,28 @@ TEST(SimEventQueue, RaisesEventsByDueTimeThenByQueueOrder) {
   EXPECT_TRUE(queue.empty());
 }
 
+// Events made in their place are ordered as pushed ones are, start from zeros but their due
+// time, and the next due one can be read where it waits before it is dropped.
+TEST(SimEventQueue, EventsMadeInPlaceAndReadWhereTheyWait) {
+  SimEventQueue queue;
+  queue.Push(EventDue(20, 1));
+  queue.Emplace(10, [](SimPendingEvent& event) {  // earlier than the line's last: the heap
+    EXPECT_EQ(event.due, 10);
+    EXPECT_EQ(event.number, 0);
+    EXPECT_EQ(event.real.price[0], '\0');
+    EXPECT_EQ(event.texts, nullptr);
+    event.number = 2;
+  });
+  queue.Emplace(20, [](SimPendingEvent& event) { event.number = 3; });
+  EXPECT_EQ(queue.NextDue(9), nullptr);
+  SimPendingEvent* next = queue.NextDue(10);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->number, 2);
+  queue.DropNext();
+  EXPECT_EQ(queue.NextDue(19), nullptr);
+  EXPECT_EQ(Drain(queue, 20), (std::vector<std::int32_t>{1, 3}));
+  EXPECT_TRUE(queue.empty());
+}
+
 }  // namespace
 }  // namespace trevik

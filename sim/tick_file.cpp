@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -153,7 +154,8 @@ TickLineChecker::Result TickLineChecker::InOrder(const SimTick& tick) {
 }
 
 std::unique_ptr<TickFileReader> TickFileReader::Open(const std::filesystem::path& file,
-                                                     double tick_size, std::string& error) {
+                                                     double tick_size, std::string& error,
+                                                     std::size_t read_size) {
   error.clear();
   if (!(tick_size > 0.0)) {
     error = file.string() + ": the item has no tick size";
@@ -166,13 +168,16 @@ std::unique_ptr<TickFileReader> TickFileReader::Open(const std::filesystem::path
   }
   // The file is read once from start to end.
   ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return std::unique_ptr<TickFileReader>(new TickFileReader(descriptor, file, tick_size));
+  return std::unique_ptr<TickFileReader>(new TickFileReader(
+      descriptor, file, tick_size, std::clamp<std::size_t>(read_size, 1, kBufferSize)));
 }
 
-TickFileReader::TickFileReader(int descriptor, std::filesystem::path file, double tick_size)
+TickFileReader::TickFileReader(int descriptor, std::filesystem::path file, double tick_size,
+                               std::size_t read_size)
     : descriptor_(descriptor),
       file_(std::move(file)),
       checker_(tick_size),
+      read_size_(read_size),
       buffer_(new char[kBufferSize]) {}
 
 TickFileReader::~TickFileReader() {
@@ -196,7 +201,8 @@ bool TickFileReader::Refill() {
     return false;
   }
   for (;;) {
-    const ssize_t got = ::read(descriptor_, buffer_.get() + end_, kBufferSize - end_);
+    const ssize_t got =
+        ::read(descriptor_, buffer_.get() + end_, std::min(kBufferSize - end_, read_size_));
     if (got < 0 && errno == EINTR) {
       continue;
     }

@@ -60,11 +60,17 @@ class TickLineChecker {
 // the file.
 class TickFileReader {
  public:
-  static constexpr std::size_t kBufferSize = 1 << 18;
+  static constexpr std::size_t kBufferSize = 1 << 18;  // the longest line it reads
+  // What a reader that does much between its trades asks of the file at a time: the lines
+  // it reads next are still in the processor's cache, and the copy does not push out the
+  // caller's own data.
+  static constexpr std::size_t kSmallReads = 1 << 14;
 
-  // Null with the reason when the file cannot be opened or the item has no tick size.
+  // Null with the reason when the file cannot be opened or the item has no tick size. Each
+  // read asks for at most `read_size` bytes (at most kBufferSize).
   static std::unique_ptr<TickFileReader> Open(const std::filesystem::path& file, double tick_size,
-                                              std::string& error);
+                                              std::string& error,
+                                              std::size_t read_size = kBufferSize);
   ~TickFileReader();
   TickFileReader(const TickFileReader&) = delete;
   TickFileReader& operator=(const TickFileReader&) = delete;
@@ -75,7 +81,8 @@ class TickFileReader {
   const std::string& error() const { return error_; }
 
  private:
-  TickFileReader(int descriptor, std::filesystem::path file, double tick_size);
+  TickFileReader(int descriptor, std::filesystem::path file, double tick_size,
+                 std::size_t read_size);
   // Moves the unread rest to the front and reads more; false at the end of the file.
   bool Refill();
   void Fail(const std::string& why);
@@ -83,6 +90,7 @@ class TickFileReader {
   int descriptor_;
   std::filesystem::path file_;
   TickLineChecker checker_;
+  std::size_t read_size_;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;  // first unread byte
   std::size_t end_ = 0;    // one past the last byte read

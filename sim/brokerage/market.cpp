@@ -72,8 +72,8 @@ void SimBrokerage::Activate(std::size_t index, std::uint64_t exact_count, bool e
 bool SimBrokerage::ReplayNext(SimTick& tick) {
   std::string error;
   if (!replay_reader_) {
-    replay_reader_ =
-        TickFileReader::Open(options_.tick_file, items_[main_item_].product->tick_size, error);
+    replay_reader_ = TickFileReader::Open(options_.tick_file, items_[main_item_].product->tick_size,
+                                          error, TickFileReader::kSmallReads);
   }
   if (replay_reader_ && replay_reader_->Next(tick)) {
     return true;
@@ -157,7 +157,9 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
       real.time[2 * i] = static_cast<char>('0' + parts[i] / 10);
       real.time[2 * i + 1] = static_cast<char>('0' + parts[i] % 10);
     }
-    WritePrice(*item.product, tick.price, real.price, sizeof real.price);
+    real.date_size = 8;
+    real.time_size = 6;
+    real.price_size = WritePrice(*item.product, tick.price, real.price, sizeof real.price);
     // Made in their places in the queue: a live record is the most frequent event.
     const auto live_record = [&](PendingEvent& event) {
       event.kind = EventKind::kReal;
@@ -167,8 +169,8 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
     queue_.Emplace(tick.time, live_record);
     if (options_.quote_book_feed) {
       real.book = true;
-      WritePrice(*item.product, item.quote.bid, real.bid, sizeof real.bid);
-      WritePrice(*item.product, item.quote.ask, real.ask, sizeof real.ask);
+      real.bid_size = WritePrice(*item.product, item.quote.bid, real.bid, sizeof real.bid);
+      real.ask_size = WritePrice(*item.product, item.quote.ask, real.ask, sizeof real.ask);
       queue_.Emplace(tick.time, live_record);
     }
     queued_.store(queue_.size(), std::memory_order_release);
@@ -299,8 +301,8 @@ std::size_t SimBrokerage::QueuedEvents() const {
   return queue_.size();
 }
 
-void SimBrokerage::WritePrice(const SimProduct& product, std::int32_t price_ticks, char* out,
-                              std::size_t size) const {
+std::size_t SimBrokerage::WritePrice(const SimProduct& product, std::int32_t price_ticks, char* out,
+                                     std::size_t size) const {
   // Whole numbers only: a price of whole ticks is exact in units of its last decimal.
   if (&product != price_product_) {
     std::int64_t scale = 1;
@@ -318,7 +320,7 @@ void SimBrokerage::WritePrice(const SimProduct& product, std::int32_t price_tick
   std::size_t length = static_cast<std::size_t>(end - digits);
   if (error != std::errc{} || length + static_cast<std::size_t>(product.decimals) + 2 > size) {
     out[0] = '\0';
-    return;
+    return 0;
   }
   std::memcpy(out, digits, length);
   if (product.decimals > 0) {
@@ -331,6 +333,7 @@ void SimBrokerage::WritePrice(const SimProduct& product, std::int32_t price_tick
     length += static_cast<std::size_t>(product.decimals);
   }
   out[length] = '\0';
+  return length;
 }
 
 std::string SimBrokerage::PriceText(const SimProduct& product, std::int32_t price_ticks) const {

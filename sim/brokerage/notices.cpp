@@ -215,25 +215,33 @@ void SimBrokerage::ReleaseHeldBalance(std::int64_t not_before) {
   QueueEvent(std::move(event));
 }
 
+namespace {
+
+// The feed name as raised is the very text the brokerage holds; any other is compared.
+bool IsFeed(std::string_view name, const std::string& feed) {
+  return (name.data() == feed.data() && name.size() == feed.size()) || name == feed;
+}
+
+}  // namespace
+
 std::string SimBrokerage::GetRealField(std::string_view, std::string_view feed_name,
                                        std::int32_t field) {
   const std::lock_guard lock(mutex_);
   const SimRealRecord& real = current_real_;
-  const SimFeedNames& feeds = SimFeeds();
-  if (real.book ? feed_name != feeds.book_feed : feed_name != feeds.quote_feed) {
+  if (!IsFeed(feed_name, real.book ? SimFeeds().book_feed : SimFeeds().quote_feed)) {
     return "";
   }
   switch (field) {
     case 22:
-      return real.date;
+      return std::string(real.date, real.date_size);
     case 20:
-      return real.time;
+      return std::string(real.time, real.time_size);
     case 10:  // the trade's price
-      return real.book ? "" : real.price;
+      return real.book ? "" : std::string(real.price, real.price_size);
     case 51:  // the book's best bid and best ask
-      return real.book ? real.bid : "";
+      return real.book ? std::string(real.bid, real.bid_size) : "";
     case 52:
-      return real.book ? real.ask : "";
+      return real.book ? std::string(real.ask, real.ask_size) : "";
     default:
       return "";
   }

@@ -8,6 +8,31 @@ bool SimEventQueue::Later(const Queued& a, const Queued& b) {
   return a.event.due != b.event.due ? a.event.due > b.event.due : a.order > b.order;
 }
 
+SimEventQueue::Queued& SimEventQueue::Line::emplace_back() {
+  if (count_ == slots_.size()) {
+    Grow();
+  }
+  Queued& slot = slots_[(head_ + count_) & (slots_.size() - 1)];
+  ++count_;
+  slot = Queued{};
+  return slot;
+}
+
+void SimEventQueue::Line::pop_front() {
+  slots_[head_].event.texts.reset();
+  head_ = (head_ + 1) & (slots_.size() - 1);
+  --count_;
+}
+
+void SimEventQueue::Line::Grow() {
+  std::vector<Queued> grown(std::max<std::size_t>(16, slots_.size() * 2));
+  for (std::size_t i = 0; i < count_; ++i) {
+    grown[i] = std::move(slots_[(head_ + i) & (slots_.size() - 1)]);
+  }
+  slots_ = std::move(grown);
+  head_ = 0;
+}
+
 void SimEventQueue::Push(SimPendingEvent event) {
   Emplace(event.due, [&event](SimPendingEvent& queued) { queued = std::move(event); });
 }

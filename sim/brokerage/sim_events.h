@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,13 +10,19 @@
 
 namespace trevik {
 
-// One record of a live feed: the trade feed, or the book with the best bid and ask.
+// One record of a live feed: the trade feed, or the book with the best bid and ask. Each
+// text is zero-terminated and its length kept beside it.
 struct SimRealRecord {
   char date[9];
   char time[7];
   char price[24];
   char bid[24];
   char ask[24];
+  std::size_t date_size;
+  std::size_t time_size;
+  std::size_t price_size;
+  std::size_t bid_size;
+  std::size_t ask_size;
   bool book;
 };
 
@@ -85,9 +90,28 @@ class SimEventQueue {
     std::uint64_t order;
     SimPendingEvent event;
   };
+  // The line of events in a ring of slots used again and again (a deque would take and free
+  // memory every other event).
+  class Line {
+   public:
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    Queued& front() { return slots_[head_]; }
+    const Queued& front() const { return slots_[head_]; }
+    const Queued& back() const { return slots_[(head_ + count_ - 1) & (slots_.size() - 1)]; }
+    Queued& emplace_back();  // a slot of zeros at the end
+    void pop_front();
+
+   private:
+    void Grow();
+
+    std::vector<Queued> slots_;  // a power of two of them, or none
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+  };
   static bool Later(const Queued& a, const Queued& b);
 
-  std::deque<Queued> line_;   // due times never fall along it
+  Line line_;                 // due times never fall along it
   std::vector<Queued> heap_;  // a heap with the earliest (due, order) on top
   std::uint64_t next_order_ = 0;
   bool next_from_heap_ = false;  // where the event NextDue gave waits

@@ -78,14 +78,18 @@ void BrokerLink::Attach(TradingEngine& engine) {
 
 void BrokerLink::LogIn(const LoginValues& login) {
   login_ = login;
+  SendLogIn();
+  startup_.LoginSent(context_.clock.EpochSeconds());
+}
+
+void BrokerLink::SendLogIn() {
   ControlCall call;
   call.kind = ControlCall::Kind::kLogIn;
-  call.text1 = login.user_id;
-  call.text2 = login.password;
-  call.text3 = login.certificate_password;
-  call.server = login.server_type;
+  call.text1 = login_.user_id;
+  call.text2 = login_.password;
+  call.text3 = login_.certificate_password;
+  call.server = login_.server_type;
   thread_->Post(std::move(call));
-  startup_.LoginSent(context_.clock.EpochSeconds());
 }
 
 // ---- requests (engine's thread) ----
@@ -100,20 +104,32 @@ void BrokerLink::PostRequest(std::int32_t window, std::int64_t wparam, std::int6
     return;
   }
   call.key = key_;
+  const bool order = window == kRequestOrder || window == kRequestCancel;
+  if (order && Away()) {
+    // Never sent while away, and not followed: the engine's reconciliation after the next
+    // log-in finds it unsent (its set wrote it ahead) and decides again.
+    context_.Log((window == kRequestCancel ? "접속 끊김 중이라 취소주문을 보내지 않습니다: "
+                                           : "접속 끊김 중이라 주문을 보내지 않습니다: ") +
+                 SetName(call.set_number));
+    return;
+  }
   const std::int64_t now = context_.clock.EpochSeconds();
   if (!waits_.Posted(call, now)) {
     // One page at a time per chart: the page awaited is asked again by the wait.
     context_.Log("차트 조회 응답 대기중이라 다시 요청하지 않습니다");
     return;
   }
-  if (window == kRequestOrder || window == kRequestCancel) {
+  if (order) {
     desk_.Sent(call, now);
+  }
+  if (Away()) {
+    return;  // awaited: sent again on the next connection
   }
   thread_->Post(std::move(call));
 }
 
 void BrokerLink::StopRealTime(std::int32_t window) {
-  if (closed_ || window < 0 || window >= 18 || windows_[window] == nullptr ||
+  if (closed_ || Away() || window < 0 || window >= 18 || windows_[window] == nullptr ||
       !windows_[window]->ReleasesFeed()) {
     return;
   }
@@ -257,33 +273,104 @@ void BrokerLink::OnConnectStatus(std::string_view key, std::int32_t status) {
     startup.tr_code = "ph015301";
     startup.screen = std::to_string(kStartupScreen);
     thread_->Post(std::move(startup));
-    if (connection_lost_) {
-      connection_lost_ = false;
-      if (setup_.events != nullptr) {
-        setup_.events->OnConnection(true, "서버에 다시 접속되었습니다");
-      }
-    }
     if (!startup_.connected()) {
-      // The first connection starts the start-up; a later one only registers again.
+      // The first connection starts the start-up.
       startup_.Connected();
       context_.engine->SetLogin(login_);
       context_.Done(kEventStartup, -1);
+    } else if (Away()) {
+      Reconnected();
     }
     return;
   }
   if (RefusesOrder(status) && Routing()) {
     desk_.RefusedByStatus(StatusMessage(status));
   }
-  context_.display.ShowMessage(StatusMessage(status));
-  if (startup_.connected() && !connection_lost_ && IsConnectionLoss(status)) {
-    connection_lost_ = true;
-    if (setup_.events != nullptr) {
-      setup_.events->OnConnection(false, StatusMessage(status));
-    }
+  const bool reconnection_failed =
+      Away() && (IsConnectionLoss(status) || status == kStatusLoginFailed);
+  if (startup_.connected() && !closed_ && (IsConnectionLoss(status) || reconnection_failed)) {
+    ConnectionFailed(status);
+    return;  // a log-in again that fails never ends the program
   }
+  context_.display.ShowMessage(StatusMessage(status));
   if (status == kStatusLoginFailed) {
     login_failed_ = true;
     context_.clock.Quit();
+  }
+}
+
+void BrokerLink::ConnectionFailed(std::int32_t status) {
+  const std::int64_t now = context_.clock.EpochSeconds();
+  if (reconnect_.phase() == ReconnectBackoff::Phase::kTrying) {
+    const std::int32_t wait = reconnect_.Failed(now);
+    context_.Log("재접속 실패 (" + StatusMessage(status) + "): " + std::to_string(wait) +
+                 "초 후 다시 접속합니다");
+    return;
+  }
+  if (!reconnect_.Lost(now)) {
+    return;  // told again while away: still one loss
+  }
+  context_.display.ShowMessage(StatusMessage(status));
+  if (Routing()) {
+    context_.Log("서버 접속 끊김 (" + StatusMessage(status) + "): " +
+                 std::to_string(ReconnectBackoff::kFirstWaitSeconds) + "초 후 다시 접속합니다");
+  }
+  // Orders not yet handed to the control stay unsent; the reconciliation settles their sets.
+  for (const ControlCall& call : thread_->DropUnsentOrders()) {
+    if (Routing()) {
+      context_.Log((call.type == kRequestCancel ? "접속 끊김으로 보내지 못한 취소주문: "
+                                                : "접속 끊김으로 보내지 못한 주문: ") +
+                   SetName(call.set_number));
+    }
+    desk_.Dropped(call);
+  }
+  if (Routing()) {
+    context_.engine->ConnectionLost();
+  }
+  if (setup_.events != nullptr) {
+    setup_.events->OnConnection(false, StatusMessage(status));
+  }
+}
+
+void BrokerLink::DriveReconnection(std::int64_t now) {
+  if (reconnect_.TryOverdue(now)) {
+    const std::int32_t wait = reconnect_.Failed(now);
+    context_.Log("재접속 응답 없음: " + std::to_string(wait) + "초 후 다시 접속합니다");
+    return;
+  }
+  if (reconnect_.TryDue(now)) {
+    context_.Log("서버에 다시 접속합니다 (" + std::to_string(reconnect_.tries()) + "번째 시도)");
+    SendLogIn();
+  }
+}
+
+void BrokerLink::Reconnected() {
+  const std::int32_t tries = reconnect_.tries();
+  reconnect_.Connected();
+  const std::int64_t now = context_.clock.EpochSeconds();
+  const bool reconcile = Routing() && context_.engine->control().load_phase == kLoadPhaseReady;
+  if (Routing()) {
+    context_.Log("서버에 다시 접속되었습니다 (" + std::to_string(tries) + "번째 시도)");
+  }
+  if (reconcile) {
+    // The reconciliation reads these afresh; the orders in flight are settled by it.
+    for (const std::int32_t type :
+         {kRequestAccount, kRequestPositions, kRequestUnfilled, kRequestOrderable}) {
+      waits_.EndType(type);
+    }
+    desk_.ForgetOrdersInFlight();
+  }
+  // What was awaited when the connection went (a start-up answer, a chart page, a quote) is
+  // asked again on this one.
+  for (ControlCall call : waits_.Restart(now)) {
+    call.key = key_;
+    thread_->Post(std::move(call));
+  }
+  if (setup_.events != nullptr) {
+    setup_.events->OnConnection(true, "서버에 다시 접속되었습니다");
+  }
+  if (reconcile) {
+    context_.Done(kEventReconnected, 0);
   }
 }
 
@@ -320,7 +407,9 @@ void BrokerLink::OnTrData(std::string_view text1, std::string_view screen,
   }
   waits_.Answered(type, outcome.request_slot, context_.clock.EpochSeconds());
   const bool starting = context_.engine->control().load_phase == kLoadPhaseLoading;
-  if (type == kRequestPositions && starting) {
+  const bool reconciling =
+      !starting && context_.engine->control().connection == kConnectionReconcilingAnswers;
+  if (type == kRequestPositions && (starting || reconciling)) {
     const PositionRow& row = context_.slots[0].position_row;
     desk_.TakeStartupPosition(0, row.present ? row.side : kSideNone, row.present ? row.quantity : 0,
                               row.average_price);
@@ -328,6 +417,11 @@ void BrokerLink::OnTrData(std::string_view text1, std::string_view screen,
   context_.Done(type, outcome.event_slot);
   if (type == kRequestOrderable && starting &&
       context_.engine->control().load_phase == kLoadPhaseReady) {
+    startup_.CheckWorkingOrders(desk_);
+  }
+  if (type == kRequestOrderable && reconciling && Routing() &&
+      context_.engine->control().connection == kConnectionReconcilingQuote) {
+    // The book is settled: the working orders are followed again, as after a start-up.
     startup_.CheckWorkingOrders(desk_);
   }
   if ((type == kRequestUnfilled || type == kRequestPositions) && Routing()) {
@@ -449,7 +543,12 @@ void BrokerLink::StopTradingItem(int slot, std::string_view reason) {
 void BrokerLink::CheckWaits() {
   const std::int64_t now = context_.clock.EpochSeconds();
   startup_.CheckLogin(now);
-  if (!Routing()) {
+  if (!Routing() || closed_) {
+    return;
+  }
+  if (Away()) {
+    // Nothing is asked again while away: the next connection asks for what is awaited.
+    DriveReconnection(now);
     return;
   }
   for (const RequestWaits::Due& due : waits_.Check(now)) {

@@ -10,6 +10,7 @@
 #include "broker/control/link_context.h"
 #include "broker/control/tr_thread.h"
 #include "broker/orders/orders_in_flight.h"
+#include "broker/reconnect/reconnect_backoff.h"
 #include "broker/routing/tr_window.h"
 #include "broker/startup/startup_checks.h"
 #include "broker/waits/request_waits.h"
@@ -114,10 +115,21 @@ class BrokerLink final : public BrokerControlEvents,
   bool startup_stopped() const { return startup_.stopped(); }
   const OrderDesk& orders() const { return desk_; }
   bool login_failed() const { return login_failed_; }
+  // Logging in again after a lost connection (the status codes of any control).
+  const ReconnectBackoff& reconnection() const { return reconnect_; }
   std::size_t queued_calls() const { return thread_->queued(); }
 
  private:
   bool Routing() const;
+  void SendLogIn();
+  // A status that says the connection is gone, or that a log-in again failed.
+  void ConnectionFailed(std::int32_t status);
+  // Status 0 after a loss: the requests left waiting are asked again and the engine
+  // reconciles the book.
+  void Reconnected();
+  void DriveReconnection(std::int64_t now);
+  // The link is between a lost connection and the next log-in: nothing goes to the control.
+  bool Away() const { return reconnect_.away(); }
   void Execute(const ControlCall& call);
   void HandleFailedCalls();
   void GiveUp(std::int32_t type, int slot);
@@ -136,7 +148,7 @@ class BrokerLink final : public BrokerControlEvents,
   BrokerLinkSetup setup_;
   LoginValues login_{};
   std::string key_;
-  bool connection_lost_ = false;  // a status of a lost connection came after the first one
+  ReconnectBackoff reconnect_;
   bool closed_ = false;
   bool login_failed_ = false;
   std::unique_ptr<CTrWnd> windows_[18];

@@ -30,6 +30,8 @@ inline constexpr std::int32_t kEventOrderRejected = 18;
 inline constexpr std::int32_t kEventOrderError = 19;
 // The brokerage refused a cancel: the order it named keeps working (or was already done).
 inline constexpr std::int32_t kEventCancelRefused = 20;
+// The link logged in again after a lost connection: the book is reconciled before trading.
+inline constexpr std::int32_t kEventReconnected = 21;
 
 // Request window numbers (the target of kMsgTrRequest and kMsgTrStopReal).
 inline constexpr std::int32_t kRequestAccount = 3;

@@ -89,6 +89,8 @@ void TradingEngine::HandleEvent(std::int32_t code, std::int64_t slot) {
   ++handler_depth_;
   if (control_.load_phase == kLoadPhaseLoading) {
     StartupStep(code);
+  } else if (control_.connection != kConnectionUp || code == kEventReconnected) {
+    ReconnectionStep(code, slot >= 0 && slot < kItemSlotCount ? static_cast<int>(slot) : 0);
   } else {
     const int index = slot >= 0 && slot < kItemSlotCount ? static_cast<int>(slot) : -1;
     CycleEvent(code, index);
@@ -207,17 +209,8 @@ void TradingEngine::StartupOrderableLoaded() {
   }
   WriteRunLog("신규 주문가능 수량 조회완료");
   display_.RefreshAccountPanel(0);
-  if (!RestoreBook(0)) {
-    // Failed while the box is open: a window closed meanwhile saves nothing over the store.
-    control_.startup_failed = true;
-    const bool adopt = display_.OfferBrokerageAdoption(kBalanceMismatchMessage);
-    if (!adopt || control_.shutting_down || control_.shut_down) {
-      ReportStartupStopped(kBalanceMismatchMessage);
-      clock_.Quit();
-      return;
-    }
-    control_.startup_failed = false;
-    AdoptBrokeragePosition(0);
+  if (!RestoreBook(0) && !AdoptOrStopOnMismatch()) {
+    return;
   }
   ComputeDayFiguresFromAnswer();
   WriteRunLog("주문 미체결내역 조회완료");
@@ -225,6 +218,20 @@ void TradingEngine::StartupOrderableLoaded() {
   display_.RefreshSettingsDisplay();
   requests_.PostRequest(kRequestQuote, 0, 0);
   control_.load_phase = kLoadPhaseReady;
+}
+
+bool TradingEngine::AdoptOrStopOnMismatch() {
+  // Failed while the box is open: a window closed meanwhile saves nothing over the store.
+  control_.startup_failed = true;
+  const bool adopt = display_.OfferBrokerageAdoption(kBalanceMismatchMessage);
+  if (!adopt || control_.shutting_down || control_.shut_down) {
+    ReportStartupStopped(kBalanceMismatchMessage);
+    clock_.Quit();
+    return false;
+  }
+  control_.startup_failed = false;
+  AdoptBrokeragePosition(0);
+  return true;
 }
 
 void TradingEngine::CycleEvent(std::int32_t code, int slot) {
@@ -292,6 +299,17 @@ void TradingEngine::InitialiseItem(int index) {
   requests_.PostRequest(first_page.window, index, first_page.page);
   WriteRunLog("과거 차트 조회시작");
   clock_.StartSecondTimer();
+  SetPositionPhaseFromPosition(index);
+  CreateChartWork(index);
+  SettleRestoredOrders(index);
+  if (control_.window_invalid) {
+    // Last: the box keeps events flowing, and the item is set up by now.
+    display_.ShowMessage(kWindowSettingsMessage);
+  }
+}
+
+void TradingEngine::SetPositionPhaseFromPosition(int index) {
+  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   if (slot.position.side == kSideNone) {
     slot.orders.position_phase = kPhaseFlat;
   } else if (slot.position.quantity == 0) {
@@ -301,12 +319,6 @@ void TradingEngine::InitialiseItem(int index) {
     if (slot.book.open_count > 0) {
       CopyField(slot.book.open_sets[0].in_time, slot.orders.entry_time_text);
     }
-  }
-  CreateChartWork(index);
-  SettleRestoredOrders(index);
-  if (control_.window_invalid) {
-    // Last: the box keeps events flowing, and the item is set up by now.
-    display_.ShowMessage(kWindowSettingsMessage);
   }
 }
 

@@ -27,6 +27,15 @@ namespace trevik {
 inline constexpr std::int32_t kLoadPhaseLoading = 0;
 inline constexpr std::int32_t kLoadPhaseReady = 2;
 
+// Where the engine stands with the brokerage's connection once started.
+inline constexpr std::int32_t kConnectionUp = 0;
+inline constexpr std::int32_t kConnectionAway = 1;  // lost: nothing is decided or sent
+// Logged in again: account, positions, working orders and the orderable quantity are read
+// again and the book is settled against them, as at a restart.
+inline constexpr std::int32_t kConnectionReconcilingAnswers = 2;
+// The settlement is planned and working orders are re-attached: the item's quote completes it.
+inline constexpr std::int32_t kConnectionReconcilingQuote = 3;
+
 // Where the engine finds the world.
 struct EngineSetup {
   DisplayPort* display;
@@ -58,8 +67,9 @@ struct RunControl {
   bool window_invalid;      // the trading window could not be computed: no trading
   bool shutting_down;
   bool shut_down;
-  bool end_after_cancel;  // the program ends when the pending entry's cancel is confirmed
-  bool startup_failed;    // the start-up stopped on the settings, the item or the balance
+  bool end_after_cancel;    // the program ends when the pending entry's cancel is confirmed
+  bool startup_failed;      // the start-up stopped on the settings, the item or the balance
+  std::int32_t connection;  // kConnection*
 };
 
 // Counters of the day.
@@ -97,6 +107,12 @@ class TradingEngine {
   // (the restore settled and logged it) is pending with it. Returns that set (n > 0 its entry, n <
   // 0 its exit), 0 when no set carries the number.
   SetOrderNumber AttachWorkingOrder(int slot, std::int32_t order_number, std::int32_t side);
+
+  // The brokerage link lost the connection after the start-up: nothing is decided or sent until
+  // the link logs in again (event kEventReconnected) and the book has been reconciled.
+  void ConnectionLost();
+  // Away or reconciling: the operator's orders are refused, no automatic order is decided.
+  bool Reconnecting() const { return control_.connection != kConnectionUp; }
 
   // The operator's choice, made on purpose after a refused start-up: when the start-up finds a
   // difference between the stored sets and the brokerage that no stored order explains, the
@@ -204,6 +220,22 @@ class TradingEngine {
   void StartupUnfilledLoaded();
   void StartupOrderableLoaded();
 
+  // Reconnection: the start-up's reading of the brokerage again, over a running book.
+  void ReconnectionStep(std::int32_t code, int slot);
+  void ReconcileBegin();
+  void ReconcilePositionsLoaded();
+  void ReconcileOrderableLoaded();
+  void ReconcileQuoteLoaded();
+  // The slot's order tracking as a fresh start leaves it: the stored orders are settled anew.
+  void ForgetOrderTracking(int slot);
+  // Refuses an operator order while reconnecting (logs and shows why); false when connected.
+  bool RefuseWhileReconnecting();
+  // A difference no stored order explains: the operator may take the brokerage's position as
+  // the book; else the run stops. True when the run goes on.
+  bool AdoptOrStopOnMismatch();
+  // The position phase of an item whose positions were just read.
+  void SetPositionPhaseFromPosition(int slot);
+
   // Cycle.
   void CycleEvent(std::int32_t code, int slot);
   void InitialiseItem(int slot);
@@ -273,6 +305,10 @@ class TradingEngine {
   // answers: orders still working are re-attached now; false (nothing written) when a
   // difference stays that no stored order explains.
   bool RestoreBook(int slot);
+  // Settles the book's sets (as loaded, or as they stand after a lost connection) against the
+  // brokerage's answers: orders still working are re-attached now; false (nothing written) when
+  // a difference stays that no stored order explains.
+  bool SettleBookWithBrokerage(int slot);
   // Carries out the rest of the settlement once the current quote is known: the fills inferred
   // for orders gone while away and the cancellation of the orders gone unfilled.
   void SettleRestoredOrders(int slot);

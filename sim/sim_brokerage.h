@@ -100,7 +100,14 @@ class SimBrokerage final : public BrokerControl {
   std::uint64_t FaultsInjected(SimFaultKind kind) const;
   // The faults that struck from the `first`-th on (counted from 0), with their values.
   std::vector<SimFaultSwitch> FaultsStruck(std::size_t first) const;
-  void LoseConnection();  // status -1; nothing flows until the next LogIn
+  // The connection drops (status -1) and the server cannot be reached for `seconds` of market
+  // time (0: until EndOutage): a LogIn meanwhile fails with status -101, one after it connects.
+  // Nothing flows until the next LogIn; what the lost connection had not raised yet (answers,
+  // notices, records) is never raised. The brokerage never logs in again by itself.
+  void LoseConnection(std::int64_t seconds = 0);
+  // The server can be reached again (the next LogIn connects).
+  void EndOutage();
+  bool InOutage() const;
   void RaiseStatus(std::int32_t code);
   void SendServerMessage(std::string_view type_utf8, std::string_view message_utf8);
 
@@ -195,8 +202,7 @@ class SimBrokerage final : public BrokerControl {
   std::uint64_t RecordOrder();
   void EndOrder(std::uint64_t record);
   void ReleaseHeldBalance(std::int64_t not_before);
-  void LoseConnectionFor(std::int64_t seconds);
-  void Reconnect();
+  void LoseConnectionLocked(std::int64_t seconds);
   void QueueEvent(PendingEvent event);
   PendingEvent TextEvent(EventKind kind);
   // The price's text into `out` (zero-terminated); returns its length (0 when it does not fit).
@@ -257,7 +263,9 @@ class SimBrokerage final : public BrokerControl {
   // A balance report held back until the next orderable answer, and when it goes anyway.
   std::unique_ptr<PendingEvent> held_balance_;
   std::int64_t held_until_ = 0;
-  std::int64_t reconnect_at_ = 0;  // 0: no reconnection due
+  // The server cannot be reached before this moment (INT64_MAX: until EndOutage); 0: no outage.
+  std::int64_t outage_until_ = 0;
+  std::uint64_t session_ = 0;  // counts the log-ins that connected
   std::int64_t contracts_closed_ = 0;
   mutable std::mutex mutex_;
   BrokerControlEvents* sink_ = nullptr;

@@ -102,13 +102,14 @@ bool WriteSummaryJson(const RunSummary& summary, const std::filesystem::path& fi
                 "  \"broker_position\": %d,\n  \"faults_injected\": %" PRIu64
                 ",\n  \"book_checks\": %" PRIu64 ",\n  \"book_mismatches\": %" PRIu64
                 ",\n  \"duplicate_orders\": %" PRIu64 ",\n  \"unsettled_checks\": %" PRIu64
-                ",\n  \"closed_contracts\": %" PRId64 ",\n  \"broker_closed_contracts\": %" PRId64
-                ",\n  \"wall_seconds\": %.3f\n",
+                ",\n  \"orders_while_away\": %" PRIu64 ",\n  \"closed_contracts\": %" PRId64
+                ",\n  \"broker_closed_contracts\": %" PRId64 ",\n  \"wall_seconds\": %.3f\n",
                 summary.totals.ticks, summary.closed_sets, summary.realized_profit, summary.fees,
                 summary.day_result_won, summary.engine_position, summary.broker_position,
                 audit.faults_injected, audit.book_checks, audit.book_mismatches,
-                audit.duplicate_orders, audit.unsettled_checks, summary.closed_contracts,
-                summary.broker_closed_contracts, summary.totals.wall_seconds);
+                audit.duplicate_orders, audit.unsettled_checks, audit.orders_while_away,
+                summary.closed_contracts, summary.broker_closed_contracts,
+                summary.totals.wall_seconds);
   const std::string text = "{\n  \"account\": \"" + JsonText(summary.totals.account) +
                            "\",\n  \"item\": \"" + JsonText(summary.totals.item_code) +
                            "\",\n  \"start_clock\": \"" + JsonText(summary.totals.start_clock) +

@@ -49,7 +49,7 @@ void PrintSummary(const RunSummary& summary, std::FILE* out);
 
 // The summary as JSON: ticks, closed_sets, realized_profit, fees, day_result_won,
 // engine_position, broker_position, wall_seconds, the audit's faults_injected, book_checks,
-// book_mismatches, duplicate_orders and unsettled_checks, closed_contracts and
+// book_mismatches, duplicate_orders, unsettled_checks and orders_while_away, closed_contracts and
 // broker_closed_contracts (and the account, item and clocks). Written
 // to a temporary file and renamed, so a reader never sees half of it.
 bool WriteSummaryJson(const RunSummary& summary, const std::filesystem::path& file,

@@ -31,7 +31,16 @@ std::int32_t Signed(std::int32_t side, std::int32_t quantity) {
 }  // namespace
 
 void BookAudit::OrderLeaving(const ControlCall& call) {
-  if (session_ == nullptr || call.type != kRequestOrder) {
+  if (session_ == nullptr) {
+    return;
+  }
+  if (session_->link().reconnection().away()) {
+    ++figures_.orders_while_away;
+    if (log_ != nullptr) {
+      std::fprintf(log_, "--- 점검: 접속 끊김 중 주문 %s\n", session_->sim().ClockText().c_str());
+    }
+  }
+  if (call.type != kRequestOrder) {
     return;
   }
   TakeNewOrders();
@@ -81,8 +90,9 @@ void BookAudit::LogNewFaults() {
 bool BookAudit::ProgramSettled() const {
   const TradingEngine& engine = session_->engine();
   const ItemSlot& slot = engine.slot(0);
-  return engine.control().load_phase == kLoadPhaseReady && !EntryPending(slot) &&
-         !ExitPending(slot) &&
+  // Between a lost connection and the end of its reconciliation the book is not yet settled.
+  return engine.control().load_phase == kLoadPhaseReady && !engine.Reconnecting() &&
+         !EntryPending(slot) && !ExitPending(slot) &&
          slot.orders.liquidation_mode == decltype(slot.orders.liquidation_mode){} &&
          !slot.orders.positions_requested && session_->loop().pending() == 0;
 }

@@ -20,6 +20,9 @@ struct AuditFigures {
   // Checks made with the program not settled: two minutes after the brokerage went quiet,
   // ten minutes after the fault (the brokerage quiet for 40 seconds), or at the end of the run.
   std::uint64_t unsettled_checks = 0;
+  // Orders and cancels handed to the control while the link was away (a lost connection not
+  // yet made again): none may leave then.
+  std::uint64_t orders_while_away = 0;
 };
 
 // Watches a simulated session under faults. After a fault has struck, once the brokerage is

@@ -120,6 +120,23 @@ void OrderDesk::Dropped(const ControlCall& call) {
   }
 }
 
+void OrderDesk::ForgetOrdersInFlight() {
+  reconnected_ = true;
+  for (int slot = 0; slot < kItemSlotCount; ++slot) {
+    noticed_[slot].clear();
+    for (const OrderInFlight& order : orders_[slot]) {
+      if (order.order_number > 0 && !order.is_cancel) {
+        finished_[slot].insert(order.order_number);
+        if (!order.unnoticed) {
+          noticed_[slot].insert(order.order_number);
+        }
+      }
+    }
+    orders_[slot].clear();
+    baselines_[slot] = BrokerageBaseline{};
+  }
+}
+
 void OrderDesk::CallFailed(const ControlCall& call) {
   std::vector<OrderInFlight>& orders = orders_[call.slot];
   for (auto it = orders.rbegin(); it != orders.rend(); ++it) {
@@ -362,6 +379,8 @@ void OrderDesk::Reattached(int slot, SetOrderNumber set_number, std::int32_t sid
   // What is left of it, as the brokerage lists it: its fills from now on count against that.
   // Without it, the order ends only with its cancel or the records.
   order.quantity = remaining > 0 ? remaining : 1 << 30;
+  // After a new connection, an order whose notices never came may never send any.
+  order.unnoticed = reconnected_ && noticed_[slot].count(order_number) == 0;
   orders_[slot].push_back(order);
 }
 

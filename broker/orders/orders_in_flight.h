@@ -114,6 +114,11 @@ class OrderDesk {
   // A connection status that refuses orders: the oldest order without a number of each slot.
   void RefusedByStatus(std::string_view reason);
 
+  // A new connection: every order in flight is settled from the brokerage's answers (the
+  // engine reconciles its book), so none is followed any longer; the baseline is taken again.
+  // An order re-attached after it that no notice had named is read from the records at every
+  // wait, as one known from the records only.
+  void ForgetOrdersInFlight();
   // The start-up positions answer sets the baseline.
   void TakeStartupPosition(int slot, std::int32_t side, std::int32_t quantity, double average);
   // A working order found at start-up and tied to a set, with the quantity the brokerage still
@@ -145,6 +150,9 @@ class OrderDesk {
   std::vector<OrderInFlight> orders_[kItemSlotCount];
   BrokerageBaseline baselines_[kItemSlotCount];
   std::set<std::int32_t> unknown_logged_;
+  // Since the last new connection: the numbers of the orders in flight that notices had named.
+  bool reconnected_ = false;
+  std::set<std::int32_t> noticed_[kItemSlotCount];
   // Numbers of orders the link finished with: a late or repeated notice naming one is never
   // taken for another order still waiting for its number.
   std::set<std::int32_t> finished_[kItemSlotCount];

@@ -74,6 +74,29 @@ void RequestWaits::EndSlot(int slot) {
   }
 }
 
+void RequestWaits::EndType(std::int32_t type) {
+  const int index = Index(type);
+  if (index >= 0) {
+    waits_[static_cast<std::size_t>(index)].fill(Wait{});
+  }
+}
+
+std::vector<ControlCall> RequestWaits::Restart(std::int64_t now) {
+  std::vector<ControlCall> calls;
+  for (auto& type : waits_) {
+    for (Wait& wait : type) {
+      if (wait.pending <= 0) {
+        continue;
+      }
+      wait.pending = 1;
+      wait.since = now;
+      wait.reasks = 0;
+      calls.push_back(wait.call);
+    }
+  }
+  return calls;
+}
+
 std::vector<RequestWaits::Due> RequestWaits::Check(std::int64_t now) {
   std::vector<Due> due;
   for (std::size_t t = 0; t < waits_.size(); ++t) {

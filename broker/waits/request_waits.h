@@ -30,6 +30,11 @@ class RequestWaits {
   void Answered(std::int32_t type, int slot, std::int64_t now);
   // The slot's item was dropped: its waits end.
   void EndSlot(int slot);
+  // The waits of a type end for every slot (its answers are asked for afresh).
+  void EndType(std::int32_t type);
+  // Every outstanding request, to be sent again on a new connection: each waits from `now`
+  // with its re-asks counted afresh, one answer awaited.
+  std::vector<ControlCall> Restart(std::int64_t now);
 
   // What an overdue wait comes to.
   struct Due {

@@ -137,6 +137,9 @@ void TradingEngine::LoadClosedTradeCount(int index) {
 }
 
 bool TradingEngine::ResetPositionBook() {
+  if (RefuseWhileReconnecting()) {
+    return false;
+  }
   ItemSlot& slot = slots_[0];
   if (!slot.ready) {
     return false;

@@ -43,6 +43,11 @@ bool TradingEngine::RestoreBook(int index) {
     WriteRunLog("저장된 포지션을 읽을 수 없습니다");
     return false;
   }
+  return SettleBookWithBrokerage(index);
+}
+
+bool TradingEngine::SettleBookWithBrokerage(int index) {
+  ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   PositionBook& book = slot.book;
   const BrokerageAnswers& answers = slot.answers;
   const std::int32_t listed = std::min(answers.working_count, kMaxWorkingOrders);

@@ -172,6 +172,8 @@ const char* UserEntryRefusalText(UserEntryResult result) {
       return "주문가능 수량을 초과하여 추가진입 할수 없습니다.";
     case UserEntryResult::kTooManySets:
       return "누적진입 횟수를 초과하여 추가진입 할수 없습니다.";
+    case UserEntryResult::kDisconnected:
+      return kOrdersWaitForConnectionText;
     case UserEntryResult::kPlaced:
       break;
   }

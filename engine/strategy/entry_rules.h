@@ -69,6 +69,10 @@ double EntryBasePrice(const ItemSlot& slot, std::int32_t n, const StrategySettin
 std::int32_t PendingEntryCancelCheck(const ItemSlot& slot, const StrategySettings& settings,
                                      bool new_brick);
 
+// Shown when the operator orders while the connection is lost or the book is being reconciled.
+inline constexpr const char* kOrdersWaitForConnectionText =
+    "서버 재접속 및 잔고 확인 중이므로 주문할 수 없습니다.";
+
 // Outcome of an operator entry.
 enum class UserEntryResult : std::int32_t {
   kPlaced = 0,      // the entry path ran (it may still log why nothing was sent)
@@ -77,6 +81,7 @@ enum class UserEntryResult : std::int32_t {
   kExitInProgress,  // a liquidation or an exit order is under way
   kQuantityShort,   // the orderable quantity is below the next set's quantity
   kTooManySets,     // `in_accum_count` sets are open
+  kDisconnected,    // the connection is lost or the book is being reconciled after it
 };
 
 // The operator's entry checks, in order. `entry_pending` and `exit_busy` come from the book.

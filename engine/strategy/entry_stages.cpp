@@ -187,6 +187,9 @@ void TradingEngine::TriggerReEntry(int index) {
 }
 
 UserEntryResult TradingEngine::UserEntry(std::int32_t side) {
+  if (RefuseWhileReconnecting()) {
+    return UserEntryResult::kDisconnected;
+  }
   ItemSlot& slot = slots_[0];
   const bool exit_busy =
       slot.orders.liquidation_mode != LiquidationMode::kNone || ExitPending(slot);
@@ -205,6 +208,9 @@ UserEntryResult TradingEngine::UserEntry(std::int32_t side) {
 }
 
 void TradingEngine::CancelPendingEntry() {
+  if (RefuseWhileReconnecting()) {
+    return;
+  }
   ItemSlot& slot = slots_[0];
   const std::int32_t state = ComputeTradingState(0);
   if (state == kStateNotReady || state == kStateTradingTimeOver || state == kStateQuantityShort) {

@@ -130,6 +130,9 @@ bool TradingEngine::StartExit(int index, std::int32_t result, bool /*new_brick*/
 }
 
 bool TradingEngine::LiquidateOneStage() {
+  if (RefuseWhileReconnecting()) {
+    return false;
+  }
   ItemSlot& slot = slots_[0];
   OrderTracking& orders = slot.orders;
   const PositionSet* newest = NewestOpenSet(slot.book);
@@ -150,6 +153,9 @@ bool TradingEngine::LiquidateOneStage() {
 }
 
 bool TradingEngine::LiquidateAll() {
+  if (RefuseWhileReconnecting()) {
+    return false;
+  }
   ItemSlot& slot = slots_[0];
   OrderTracking& orders = slot.orders;
   const std::int32_t n = slot.book.open_count;

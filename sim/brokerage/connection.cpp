@@ -14,10 +14,17 @@ std::int32_t SimBrokerage::LogIn(std::string_view, std::string_view, std::string
   const std::lock_guard lock(mutex_);
   PendingEvent event = TextEvent(EventKind::kConnect);
   event.due = now_;
-  if (faults_.fail_login) {
+  if (outage_until_ != 0 && now_ < outage_until_) {
+    event.number = -101;  // the server cannot be reached
+  } else if (faults_.fail_login) {
     event.number = -100;
   } else {
+    outage_until_ = 0;
     connected_ = true;
+    registered_ = false;
+    // A new session: nothing of an earlier connection is raised on it.
+    ++session_;
+    held_balance_.reset();
     event.texts->t1 = kSimConnectionKey;
     event.number = 0;
   }
@@ -63,45 +70,34 @@ std::int32_t SimBrokerage::ReleaseScreen(std::string_view key, std::string_view 
   return 0;
 }
 
-void SimBrokerage::LoseConnection() {
+void SimBrokerage::LoseConnection(std::int64_t seconds) {
   const std::lock_guard lock(mutex_);
-  connected_ = false;
-  registered_ = false;
-  for (ItemMarket& item : items_) {
-    item.feed_on = false;
-  }
-  PendingEvent event = TextEvent(EventKind::kConnect);
-  event.due = now_;
-  event.number = -1;
-  QueueEvent(std::move(event));
+  LoseConnectionLocked(seconds > 0 ? seconds : 0);
 }
 
-void SimBrokerage::LoseConnectionFor(std::int64_t seconds) {
+void SimBrokerage::EndOutage() {
+  const std::lock_guard lock(mutex_);
+  outage_until_ = 0;
+}
+
+bool SimBrokerage::InOutage() const {
+  const std::lock_guard lock(mutex_);
+  return outage_until_ != 0 && now_ < outage_until_;
+}
+
+void SimBrokerage::LoseConnectionLocked(std::int64_t seconds) {
+  outage_until_ = seconds > 0 ? now_ + seconds : INT64_MAX;
   if (!connected_) {
     return;
   }
   connected_ = false;
   registered_ = false;
   for (ItemMarket& item : items_) {
-    item.feed_before_loss = item.feed_on;
-    item.feed_on = false;
+    item.feed_on = false;  // the feeds are asked for again after the next log-in
   }
   PendingEvent event = TextEvent(EventKind::kConnect);
+  event.due = now_;
   event.number = -1;
-  QueueEvent(std::move(event));
-  reconnect_at_ = now_ + std::max<std::int64_t>(1, seconds);
-}
-
-void SimBrokerage::Reconnect() {
-  reconnect_at_ = 0;
-  connected_ = true;
-  for (ItemMarket& item : items_) {
-    item.feed_on = item.feed_before_loss;
-  }
-  // The control logs in again by itself; the account must be registered again.
-  PendingEvent event = TextEvent(EventKind::kConnect);
-  event.texts->t1 = kSimConnectionKey;
-  event.number = 0;
   QueueEvent(std::move(event));
 }
 

@@ -35,7 +35,6 @@ struct SimBrokerage::ItemMarket {
   std::int64_t spread_block = INT64_MIN;  // the quarter hour `spread` belongs to
   std::int32_t spread = 0;                // the generated market's spread then
   bool feed_on = false;
-  bool feed_before_loss = false;  // the feed resumes when a lost connection comes back
 };
 
 }  // namespace trevik

@@ -164,6 +164,7 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
     const auto live_record = [&](PendingEvent& event) {
       event.kind = EventKind::kReal;
       event.item = index;
+      event.session = session_;
       event.real = real;
     };
     queue_.Emplace(tick.time, live_record);
@@ -180,9 +181,6 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
 
 void SimBrokerage::AfterClockMoved() {
   board_.Arrive(now_);
-  if (reconnect_at_ != 0 && now_ >= reconnect_at_) {
-    Reconnect();
-  }
   if (held_balance_ != nullptr && now_ >= held_until_) {
     ReleaseHeldBalance(now_);
   }

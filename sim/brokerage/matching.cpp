@@ -129,7 +129,7 @@ std::int32_t SimBrokerage::NewOrder(std::string_view, std::int32_t kind, std::st
   }
   if (lose_connection) {
     // The order was taken; what it did is never told on this connection.
-    LoseConnectionFor(outage);
+    LoseConnectionLocked(std::max<std::int64_t>(1, outage));
   }
   SaveState(true);
   return 0;

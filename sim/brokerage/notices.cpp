@@ -17,6 +17,7 @@ constexpr std::size_t kKeptOrderRecords = 1024;
 }  // namespace
 
 void SimBrokerage::QueueEvent(PendingEvent event) {
+  event.session = session_;
   queue_.Push(std::move(event));
   queued_.store(queue_.size(), std::memory_order_release);
 }
@@ -68,29 +69,18 @@ std::size_t SimBrokerage::DeliverEvents(std::size_t at_most) {
     BrokerControlEvents* sink = nullptr;
     {
       const std::lock_guard lock(mutex_);
-      PendingEvent* next = queue_.NextDue(now_);
-      if (next == nullptr) {
+      if (!queue_.PopDue(now_, event)) {
         break;
       }
-      // A live record stays in the queue: what raising it needs is taken from there.
-      const bool live_record = next->kind == EventKind::kReal;
-      if (live_record) {
-        event.kind = EventKind::kReal;
-        event.item = next->item;
-        event.real.book = next->real.book;
-        event.ends_order = next->ends_order;
-        event.tells_orders = next->tells_orders;
-        event.ends_covered = next->ends_covered;
-      } else {
-        event = std::move(*next);
-      }
+      queued_.store(queue_.size(), std::memory_order_release);
       sink = sink_;
       bool deliver = sink != nullptr;
+      const bool this_session = event.session == session_;
       switch (event.kind) {
         case EventKind::kReal: {
-          deliver = deliver && connected_ && items_[event.item].feed_on;
+          deliver = deliver && this_session && connected_ && items_[event.item].feed_on;
           if (deliver) {
-            current_real_ = next->real;
+            current_real_ = event.real;
             if (!event.real.book && event.item == main_item_) {
               ++trades_sent_;
             }
@@ -98,7 +88,7 @@ std::size_t SimBrokerage::DeliverEvents(std::size_t at_most) {
           break;
         }
         case EventKind::kOrder:
-          deliver = deliver && connected_ && registered_;
+          deliver = deliver && this_session && connected_ && registered_;
           if (deliver) {
             delivered_notices_.push_back(event.texts->notice);
             if (delivered_notices_.size() > kKeptNotices) {
@@ -107,20 +97,18 @@ std::size_t SimBrokerage::DeliverEvents(std::size_t at_most) {
           }
           break;
         case EventKind::kTrData:
-          deliver = deliver && connected_;
+          deliver = deliver && this_session && connected_;
           if (deliver) {
             MarkAnswerRaised(event.texts->t1);
           }
           break;
         case EventKind::kTrMessage:
-          deliver = deliver && connected_;
+          deliver = deliver && this_session && connected_;
           break;
         case EventKind::kConnect:
         case EventKind::kServerMessage:
           break;
       }
-      queue_.DropNext();
-      queued_.store(queue_.size(), std::memory_order_release);
       if (!deliver) {
         continue;
       }
@@ -183,7 +171,7 @@ bool SimBrokerage::OrderSettled(std::uint64_t id) const {
 bool SimBrokerage::Quiet() const {
   const std::lock_guard lock(mutex_);
   return connected_ && registered_ && queue_.empty() && held_balance_ == nullptr &&
-         reconnect_at_ == 0 && account_.orders.empty();
+         account_.orders.empty();
 }
 
 std::uint64_t SimBrokerage::RecordOrder() {

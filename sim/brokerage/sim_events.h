@@ -54,6 +54,9 @@ struct SimPendingEvent {
   std::uint64_t ends_order;    // the record id of the order whose end this tells; 0 none
   bool tells_orders;           // an unfilled-orders or positions answer
   std::uint64_t ends_covered;  // with tells_orders: the order ends it covers
+  // The log-in it belongs to: the answers, notices and records of a connection that was lost
+  // are never raised on a later one.
+  std::uint64_t session;
 };
 
 // Events by the time they are due, those due at the same second in the order they were
@@ -78,10 +81,6 @@ class SimEventQueue {
   }
   // The next event due by `now` moved into `event`; false when none is due.
   bool PopDue(std::int64_t now, SimPendingEvent& event);
-  // The next event due by `now`, left in the queue (null when none is due); DropNext then
-  // removes it. Nothing may be queued in between.
-  SimPendingEvent* NextDue(std::int64_t now);
-  void DropNext();
   std::size_t size() const { return line_.size() + heap_.size(); }
   bool empty() const { return line_.empty() && heap_.empty(); }
 
@@ -110,6 +109,10 @@ class SimEventQueue {
     std::size_t count_ = 0;
   };
   static bool Later(const Queued& a, const Queued& b);
+  // The next event due by `now`, left where it waits (null when none is due); DropNext then
+  // removes it.
+  SimPendingEvent* NextDue(std::int64_t now);
+  void DropNext();
 
   Line line_;                 // due times never fall along it
   std::vector<Queued> heap_;  // a heap with the earliest (due, order) on top

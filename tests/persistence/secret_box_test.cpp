@@ -10,6 +10,7 @@
 #include <string>
 
 #include "store_fixture.h"
+#include "support/environment_guard.h"
 
 namespace trevik {
 namespace {
@@ -156,34 +157,6 @@ TEST_F(SecretBoxTest, KeyFolderThatCannotBeMadeMeansNoProtection) {
   EXPECT_EQ(SecretBox(fs::path()).Open("tvs1:AAAA"), "");
 }
 
-// Sets or clears an environment variable for one scope.
-class EnvironmentGuard {
- public:
-  EnvironmentGuard(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      old_ = old;
-    }
-    if (value == nullptr) {
-      ::unsetenv(name);
-    } else {
-      ::setenv(name, value, 1);
-    }
-  }
-  ~EnvironmentGuard() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  EnvironmentGuard(const EnvironmentGuard&) = delete;
-  EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(SecretBoxDefaultKeyFile, FollowsTheConfigFolderVariables) {
   struct Case {
     const char* xdg;
@@ -197,8 +170,10 @@ TEST(SecretBoxDefaultKeyFile, FollowsTheConfigFolderVariables) {
       {nullptr, nullptr, ""},
   };
   for (const Case& c : cases) {
-    EnvironmentGuard xdg("XDG_CONFIG_HOME", c.xdg);
-    EnvironmentGuard home("HOME", c.home);
+    const testing_support::EnvironmentGuard xdg(
+        "XDG_CONFIG_HOME", c.xdg == nullptr ? std::nullopt : std::optional<std::string>(c.xdg));
+    const testing_support::EnvironmentGuard home(
+        "HOME", c.home == nullptr ? std::nullopt : std::optional<std::string>(c.home));
     EXPECT_EQ(SecretBox::DefaultKeyFile(), fs::path(c.expected));
   }
 }

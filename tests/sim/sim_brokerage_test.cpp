@@ -302,8 +302,23 @@ TEST_F(SimBrokerageTest, LostConnectionStopsEverythingUntilTheNextLogIn) {
   EXPECT_EQ(sink.events[0].number, -1);
   EXPECT_EQ(sim->SignedPosition("NQZ20"), 0);
 
+  // The server cannot be reached until the outage ends; it never logs in again by itself.
+  sink.events.clear();
+  sim->LogIn("user", "pw", "cert", 1);
+  sim->DeliverEvents();
+  ASSERT_EQ(sink.events.size(), 1U);
+  EXPECT_EQ(sink.events[0].name, "connect");
+  EXPECT_EQ(sink.events[0].number, -101);
+  EXPECT_TRUE(sim->InOutage());
+  sim->EndOutage();
+  EXPECT_FALSE(sim->InOutage());
   sink.events.clear();
   Connect(*sim, sink);
+  for (int i = 0; i < 5; ++i) {
+    sim->NextTick();
+  }
+  sim->DeliverEvents();
+  EXPECT_EQ(sink.Count("real"), 0U) << "the feed is asked for again after a new log-in";
   Request(*sim, sink, "pibo7012", "8", {{"종목코드", "NQZ20"}});
   sink.events.clear();
   for (int i = 0; i < 5; ++i) {

@@ -444,7 +444,10 @@ TEST_F(SimFaultKinds, TheOrderableAnswerComesBetweenAFillAndItsBalance) {
   EXPECT_EQ(Notices(), (Trail{"0:11", "0:11", "1:0"}));
 }
 
-TEST_F(SimFaultKinds, ALostConnectionSwallowsTheOrdersNoticesAndComesBackByItself) {
+// The connection drops after the order: its notices are never raised, a log-in during the
+// outage cannot reach the server, and one after it connects (the brokerage never logs in again
+// by itself). The answers of the new session tell the program of the order's end.
+TEST_F(SimFaultKinds, ALostConnectionSwallowsTheOrdersNoticesUntilALogInAfterTheOutage) {
   SwitchOn("lose-connection=5", false);
   const std::uint64_t id = sim_->OrdersTaken() + 1;
   Order(*sim_, kSimBuy, "NQZ20", 1);
@@ -455,17 +458,22 @@ TEST_F(SimFaultKinds, ALostConnectionSwallowsTheOrdersNoticesAndComesBackByItsel
   EXPECT_FALSE(sim_->Quiet());
   EXPECT_EQ(sink_->Count("real"), 0U);
   Wait(4);
-  EXPECT_EQ(ConnectEvents(0), 0U);
-  EXPECT_EQ(sink_->Count("real"), 0U);
+  sim_->LogIn("user", "pw", "cert", 1);
   Orderable();  // nothing is answered while the connection is down
+  Wait(0);
+  EXPECT_EQ(ConnectEvents(-101), 1U);
   Wait(1);
-  EXPECT_EQ(ConnectEvents(0), 1U);
+  EXPECT_EQ(ConnectEvents(0), 0U) << "no log-in by itself";
   EXPECT_EQ(sink_->Count("data"), 0U);
-  // The program registers the account again, as it does on status 0; the feeds came back.
+  sim_->LogIn("user", "pw", "cert", 1);
+  Wait(0);
+  EXPECT_EQ(ConnectEvents(0), 1U);
+  // The program registers the account again, as it does on status 0.
   sim_->RegisterAccount(kSimConnectionKey, kSimDemoAccount, kSimDemoPassword);
   Positions();
   Wait(1);
   EXPECT_EQ(sink_->Count("data"), 1U);
+  EXPECT_TRUE(Notices().empty()) << "the lost connection's notices never come";
   EXPECT_TRUE(sim_->OrderSettled(id));
   EXPECT_TRUE(sim_->Quiet());
   EXPECT_EQ(sim_->FaultsInjected(SimFaultKind::kLoseConnection), 1U);

@@ -1,6 +1,7 @@
 #include "sim/brokerage/sim_events.h"
 
 #include <algorithm>
+#include <new>
 
 namespace trevik {
 
@@ -12,10 +13,12 @@ SimEventQueue::Queued& SimEventQueue::Line::emplace_back() {
   if (count_ == slots_.size()) {
     Grow();
   }
-  Queued& slot = slots_[(head_ + count_) & (slots_.size() - 1)];
+  Queued* slot = &slots_[(head_ + count_) & (slots_.size() - 1)];
   ++count_;
-  slot = Queued{};
-  return slot;
+  // Made anew in its place: zeros, without a temporary moved in.
+  slot->~Queued();
+  slot = new (slot) Queued{};
+  return *slot;
 }
 
 void SimEventQueue::Line::pop_front() {

@@ -16,6 +16,36 @@ namespace {
 // The generated market's spread follows its activity, looked up once per quarter hour.
 constexpr std::int64_t kSpreadBlockSeconds = 900;
 
+// A number of units of the last of `decimals` decimals as a decimal text: its digits with the
+// point put in, "0." and zeros before them when it is below one. Empty when the text and its
+// zero do not fit in `size`. Returns the length.
+std::size_t WriteScaled(std::int64_t value, std::size_t decimals, char* out, std::size_t size) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const auto count = static_cast<std::size_t>(end - digits);
+  const std::size_t whole = count > decimals ? count - decimals : 1;
+  if (whole + decimals + 2 > size) {
+    out[0] = '\0';
+    return 0;
+  }
+  std::size_t length = 0;
+  if (count > decimals) {
+    std::memcpy(out, digits, whole);
+    length = whole;
+  } else {
+    out[length++] = '0';
+  }
+  if (decimals > 0) {
+    out[length++] = '.';
+    const std::size_t shown = std::min(count, decimals);
+    std::memset(out + length, '0', decimals - shown);
+    std::memcpy(out + length + decimals - shown, end - shown, shown);
+    length += decimals;
+  }
+  out[length] = '\0';
+  return length;
+}
+
 }  // namespace
 
 void SimBrokerage::Activate(std::size_t index, std::uint64_t exact_count, bool exact) {
@@ -313,6 +343,9 @@ std::size_t SimBrokerage::WritePrice(const SimProduct& product, std::int32_t pri
   }
   const std::int64_t scale = price_scale_;
   const std::int64_t value = static_cast<std::int64_t>(price_ticks) * price_units_;
+  if (value >= 0 && product.decimals >= 0) {
+    return WriteScaled(value, static_cast<std::size_t>(product.decimals), out, size);
+  }
   char digits[32];
   const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value / scale);
   std::size_t length = static_cast<std::size_t>(end - digits);

@@ -179,30 +179,39 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
       std::memcpy(formatted_date_, clock, 8);
       formatted_day_ = day;
     }
-    SimRealRecord real{};
-    std::memcpy(real.date, formatted_date_, 8);
     const std::int64_t in_day = tick.time - day * kSecondsPerDay;
     const std::int64_t parts[3] = {in_day / 3600, in_day / 60 % 60, in_day % 60};
-    for (std::size_t i = 0; i < 3; ++i) {
-      real.time[2 * i] = static_cast<char>('0' + parts[i] / 10);
-      real.time[2 * i + 1] = static_cast<char>('0' + parts[i] % 10);
-    }
-    real.date_size = 8;
-    real.time_size = 6;
-    real.price_size = WritePrice(*item.product, tick.price, real.price, sizeof real.price);
-    // Made in their places in the queue: a live record is the most frequent event.
-    const auto live_record = [&](PendingEvent& event) {
+    // The trade's record is written in its place in the queue (a slot of zeros); the book's,
+    // when it goes out too, is the same record with the best bid and ask.
+    SimRealRecord book_record;
+    queue_.Emplace(tick.time, [&](PendingEvent& event) {
       event.kind = EventKind::kReal;
       event.item = index;
       event.session = session_;
-      event.real = real;
-    };
-    queue_.Emplace(tick.time, live_record);
+      SimRealRecord& real = event.real;
+      std::memcpy(real.date, formatted_date_, 8);
+      real.date_size = 8;
+      for (std::size_t i = 0; i < 3; ++i) {
+        real.time[2 * i] = static_cast<char>('0' + parts[i] / 10);
+        real.time[2 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+      }
+      real.time_size = 6;
+      real.price_size = WritePrice(*item.product, tick.price, real.price, sizeof real.price);
+      if (options_.quote_book_feed) {
+        book_record = real;
+      }
+    });
     if (options_.quote_book_feed) {
-      real.book = true;
-      real.bid_size = WritePrice(*item.product, item.quote.bid, real.bid, sizeof real.bid);
-      real.ask_size = WritePrice(*item.product, item.quote.ask, real.ask, sizeof real.ask);
-      queue_.Emplace(tick.time, live_record);
+      queue_.Emplace(tick.time, [&](PendingEvent& event) {
+        event.kind = EventKind::kReal;
+        event.item = index;
+        event.session = session_;
+        SimRealRecord& real = event.real;
+        real = book_record;
+        real.book = true;
+        real.bid_size = WritePrice(*item.product, item.quote.bid, real.bid, sizeof real.bid);
+        real.ask_size = WritePrice(*item.product, item.quote.ask, real.ask, sizeof real.ask);
+      });
     }
     queued_.store(queue_.size(), std::memory_order_release);
   }

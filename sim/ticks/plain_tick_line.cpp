@@ -183,11 +183,7 @@ bool PlainTickLine::Read(std::string_view line, SimTick& tick) {
       }
     }
   }
-  tick.time = time;
-  tick.price = price;
-  tick.volume = volume;
-  tick.bid = bid;
-  tick.ask = ask;
+  tick = SimTick{time, price, volume, bid, ask};
   return true;
 }
 

@@ -353,12 +353,11 @@ void BrokerLink::Reconnected() {
     context_.Log("서버에 다시 접속되었습니다 (" + std::to_string(tries) + "번째 시도)");
   }
   if (reconcile) {
-    // The reconciliation reads these afresh; the orders in flight are settled by it.
+    // The reconciliation reads these afresh.
     for (const std::int32_t type :
          {kRequestAccount, kRequestPositions, kRequestUnfilled, kRequestOrderable}) {
       waits_.EndType(type);
     }
-    desk_.ForgetOrdersInFlight();
   }
   // What was awaited when the connection went (a start-up answer, a chart page, a quote) is
   // asked again on this one.
@@ -370,8 +369,15 @@ void BrokerLink::Reconnected() {
     setup_.events->OnConnection(true, "서버에 다시 접속되었습니다");
   }
   if (reconcile) {
-    context_.Done(kEventReconnected, 0);
+    BeginReconciliation();
   }
+}
+
+void BrokerLink::BeginReconciliation() {
+  // The orders in flight are settled by the reconciliation, which re-attaches those still
+  // working.
+  desk_.ForgetOrdersInFlight();
+  context_.Done(kEventReconnected, 0);
 }
 
 void BrokerLink::OnTrData(std::string_view text1, std::string_view screen,
@@ -572,6 +578,15 @@ void BrokerLink::GiveUp(std::int32_t type, int slot) {
   if (context_.engine->control().load_phase == kLoadPhaseLoading ||
       (type == kRequestQuote && !item_ready)) {
     startup_.RequestGivenUp(type);
+    return;
+  }
+  const std::int32_t connection = context_.engine->control().connection;
+  if (connection == kConnectionReconcilingAnswers || connection == kConnectionReconcilingQuote) {
+    // The reconciliation cannot end without its answers: it starts again, and nothing trades
+    // meanwhile.
+    context_.Log("재접속 조회 응답이 없어 잔고 대조를 다시 시작합니다 [" + std::to_string(type) +
+                 "]");
+    BeginReconciliation();
     return;
   }
   context_.Log("응답이 없어 조회를 중단합니다 [" + std::to_string(type) + "]");

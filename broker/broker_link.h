@@ -128,6 +128,9 @@ class BrokerLink final : public BrokerControlEvents,
   // reconciles the book.
   void Reconnected();
   void DriveReconnection(std::int64_t now);
+  // The engine reconciles its book with fresh answers (after a new connection, or again when
+  // the answers of one did not come).
+  void BeginReconciliation();
   // The link is between a lost connection and the next log-in: nothing goes to the control.
   bool Away() const { return reconnect_.away(); }
   void Execute(const ControlCall& call);

@@ -138,6 +138,7 @@ void TradingEngine::StartupAccountLoaded() {
   ItemSlot& slot = slots_[0];
   const std::string_view account(login_.account_number);
   OpenRunLogFile();
+  exit_fills_since_account_ = 0;
   WriteRunLog("계좌정보 로딩완료");
   // The brokerage has answered for this account: the window shows which one is traded.
   display_.ShowAccountNumber();
@@ -244,6 +245,7 @@ void TradingEngine::CycleEvent(std::int32_t code, int slot) {
       TimerStep();
       break;
     case kEventAccount:
+      exit_fills_since_account_ = 0;
       ComputeDayFiguresFromAnswer();  // refreshes the account rows
       break;
     case kEventPositions:

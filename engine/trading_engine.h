@@ -313,6 +313,9 @@ class TradingEngine {
   // for orders gone while away and the cancellation of the orders gone unfilled.
   void SettleRestoredOrders(int slot);
   void InferFill(int slot, const SettledOrder& order);
+  // The price of an exit filled while away from the change of the account's realised profit
+  // across the reconnection; 0 when the answers do not tell it (the last price is taken).
+  double ExitPriceFromAccount(int slot, const SettledOrder& order) const;
   void CancelGoneOrder(int slot, const SettledOrder& order);
   // Removes set n and moves the rows of the sets above it down.
   void RemoveSetRow(int slot, std::int32_t set_number);
@@ -369,6 +372,11 @@ class TradingEngine {
   bool restart_plan_pending_ = false;
   double restart_entry_price_ = 0.0;
   const char* restart_entry_price_source_ = "";
+  // The day's realised profit of the last account answer before a lost connection, when no exit
+  // fill came after that answer: the change after the reconnection prices an exit filled away.
+  std::int32_t exit_fills_since_account_ = -1;  // -1: no account answer yet
+  bool realized_before_known_ = false;
+  double realized_before_ = 0.0;
   bool adopt_brokerage_position_ = false;
 };
 

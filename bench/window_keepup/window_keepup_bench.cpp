@@ -16,11 +16,14 @@
 // as fast, which keeps every event the same size), and what is on screen (0: the trades tab,
 // 1: the chart tab, 2: the chart tab and the chart's own window). Runs on the offscreen platform
 // unless QT_QPA_PLATFORM says otherwise.
+//
+// To find what holds the loop: TREVIK_KEEPUP_PROFILE=1 prints, per kind of event, the longest
+// wall and processor time; TREVIK_KEEPUP_WATCHDOG_MS=N prints where an event is when it passes
+// N ms of processor time.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
@@ -35,30 +38,24 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
-#include <typeinfo>
+#include <utility>
+#include <vector>
 
+#include <execinfo.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
-#include "base/home_folder.h"
-#include "engine/book/trade_store.h"
 #include "engine/trading_engine.h"
-#include "persistence/settings_store.h"
-#include "persistence/trade_database.h"
-#include "sim/sim_options.h"
-#include "ui/app/instance_count.h"
-#include "ui/app/qt_clock.h"
-#include "ui/app/qt_message_loop.h"
-#include "ui/app/sim_live_link.h"
+#include "support/live_window.h"
 #include "ui/chart/live_chart.h"
 #include "ui/common/prompter.h"
-#include "ui/login/login_dialog.h"
-#include "ui/main_window/main_panels.h"
 #include "ui/main_window/main_window.h"
 #include "ui/main_window/sounds.h"
-#include "ui/main_window/window_display.h"
 
 namespace trevik {
 namespace {
@@ -78,16 +75,75 @@ double ThreadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Times every event the event loop hands out (not the events sent while one is handled).
+// With TREVIK_KEEPUP_WATCHDOG_MS=N, an event that uses more than N ms of processor time writes
+// where it is at that moment (a stack of addresses, for addr2line) to the standard error: what
+// inside the event the time goes to.
+class CpuWatchdog {
+ public:
+  bool Start(int milliseconds) {
+    // The first backtrace loads the unwinder; a signal handler must not be the one to do it.
+    void* warm_up[4];
+    backtrace(warm_up, 4);
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+      void* frames[64];
+      const int count = backtrace(frames, 64);
+      static const char kHeading[] = "---- an event passed the watchdog's processor time:\n";
+      [[maybe_unused]] const ssize_t written = write(2, kHeading, sizeof kHeading - 1);
+      backtrace_symbols_fd(frames, count, 2);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (sigaction(SIGPROF, &action, nullptr) != 0) {
+      return false;
+    }
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = SIGPROF;
+    event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+    if (timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &timer_) != 0) {
+      return false;
+    }
+    limit_.it_value.tv_sec = milliseconds / 1000;
+    limit_.it_value.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    running_ = true;
+    return true;
+  }
+  void Arm() {
+    if (running_) {
+      timer_settime(timer_, 0, &limit_, nullptr);
+    }
+  }
+  void Disarm() {
+    if (running_) {
+      const itimerspec off{};
+      timer_settime(timer_, 0, &off, nullptr);
+    }
+  }
+
+ private:
+  timer_t timer_{};
+  itimerspec limit_{};
+  bool running_ = false;
+};
+
+// Times every event the event loop hands out (not the events sent while one is handled), and,
+// for finding what holds the loop, the longest time of each kind of event at every depth:
+// receiver class and name and event type, so a paint sent inside a window's update request is
+// told apart from the update request itself.
 class TimedApplication final : public QApplication {
  public:
   using QApplication::QApplication;
 
   bool notify(QObject* receiver, QEvent* event) override {
-    if (depth_ > 0) {
-      return QApplication::notify(receiver, event);
-    }
+    const int depth = depth_;
+    const int type = static_cast<int>(event->type());
+    // Read before the event is handled: a deferred delete ends the receiver.
+    const std::string what = measuring_ ? EventName(receiver, type) : std::string();
     ++depth_;
+    if (depth == 0 && measuring_) {
+      watchdog_.Arm();
+    }
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = ThreadCpuMs();
     const bool handled = QApplication::notify(receiver, event);
@@ -95,25 +151,38 @@ class TimedApplication final : public QApplication {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double cpu_ms = ThreadCpuMs() - cpu_start;
     --depth_;
+    if (depth == 0) {
+      watchdog_.Disarm();
+    }
     if (measuring_) {
-      longest_cpu_ms_ = std::max(longest_cpu_ms_, cpu_ms);
-      if (ms > kBlockGoalMs) {
-        ++over_goal_;
-      }
-      if (ms > longest_ms_) {
-        longest_ms_ = ms;
-        longest_what_ = std::string(typeid(*receiver).name()) + " event " +
-                        std::to_string(static_cast<int>(event->type()));
+      KindStats& kind = kinds_[std::to_string(depth) + " " + what];
+      ++kind.count;
+      kind.longest_ms = std::max(kind.longest_ms, ms);
+      kind.longest_cpu_ms = std::max(kind.longest_cpu_ms, cpu_ms);
+      kind.total_cpu_ms += cpu_ms;
+      if (depth == 0) {
+        longest_cpu_ms_ = std::max(longest_cpu_ms_, cpu_ms);
+        if (ms > kBlockGoalMs) {
+          ++over_goal_;
+          ++kind.over_goal;
+        }
+        if (ms > longest_ms_) {
+          longest_ms_ = ms;
+          longest_what_ = what;
+        }
       }
     }
     return handled;
   }
+
+  CpuWatchdog& watchdog() { return watchdog_; }
 
   void StartMeasuring() {
     longest_ms_ = 0.0;
     longest_cpu_ms_ = 0.0;
     over_goal_ = 0;
     longest_what_.clear();
+    kinds_.clear();
     measuring_ = true;
   }
   void StopMeasuring() { measuring_ = false; }
@@ -122,13 +191,48 @@ class TimedApplication final : public QApplication {
   int over_goal() const { return over_goal_; }
   const std::string& longest_what() const { return longest_what_; }
 
+  // The kinds of event with the most processor time in one event, most first.
+  void PrintCostliest(std::FILE* out, std::size_t count) const {
+    std::vector<std::pair<std::string, KindStats>> sorted(kinds_.begin(), kinds_.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+      return a.second.longest_cpu_ms > b.second.longest_cpu_ms;
+    });
+    std::fprintf(out, "%-70s %8s %9s %9s %10s %5s\n", "depth receiver event", "count", "max_ms",
+                 "max_cpu", "total_cpu", ">50");
+    for (std::size_t i = 0; i < sorted.size() && i < count; ++i) {
+      const KindStats& kind = sorted[i].second;
+      std::fprintf(out, "%-70s %8lld %9.1f %9.1f %10.0f %5d\n", sorted[i].first.c_str(),
+                   static_cast<long long>(kind.count), kind.longest_ms, kind.longest_cpu_ms,
+                   kind.total_cpu_ms, kind.over_goal);
+    }
+  }
+
  private:
+  struct KindStats {
+    std::int64_t count = 0;
+    double longest_ms = 0.0;
+    double longest_cpu_ms = 0.0;
+    double total_cpu_ms = 0.0;
+    int over_goal = 0;
+  };
+
+  static std::string EventName(QObject* receiver, int type) {
+    std::string name = receiver->metaObject()->className();
+    const QString object = receiver->objectName();
+    if (!object.isEmpty()) {
+      name += "(" + object.toStdString() + ")";
+    }
+    return name + " event " + std::to_string(type);
+  }
+
+  CpuWatchdog watchdog_;
   int depth_ = 0;
   bool measuring_ = false;
   double longest_ms_ = 0.0;
   double longest_cpu_ms_ = 0.0;
   int over_goal_ = 0;
   std::string longest_what_;
+  std::map<std::string, KindStats> kinds_;
 };
 
 double ResidentMegabytes() {
@@ -180,83 +284,27 @@ class NoSounds final : public SoundSink {
   void Play(int) override {}
 };
 
-// The program's pieces put together as the program does, over a market whose time the
-// benchmark moves.
+// The live window over a market whose time the benchmark moves.
 class KeepUpRun {
  public:
   explicit KeepUpRun(const std::filesystem::path& home)
-      : home_(home), database_(home, home / "key") {}
-
-  ~KeepUpRun() {
-    if (engine_ != nullptr) {
-      engine_->Shutdown();
-    }
-    loop_.SetReceiver(kMainWindow, nullptr);
-    display_.Attach(nullptr);
-    window_.reset();
-    engine_.reset();
-    link_.reset();
-    database_.CloseAll();
-  }
+      : ticks_(home / "ticks.csv"), live_(home, prompter_, sounds_) {}
 
   bool Open(std::string& error) {
-    if (!CreateHomeFolders(HomeFoldersOf(home_.string()), error)) {
-      return false;
-    }
-    database_.CreateCommonTables();
-    store_ = std::make_unique<TradeStore>(database_);
-    if (database_.OpenAccount(kSimDemoAccount) != 1) {
-      error = "cannot open the demo account";
-      return false;
-    }
-    StrategySettings settings;
-    std::memcpy(settings.timer1_start_time, "0700", 5);
-    std::memcpy(settings.timer1_end_time, "0600", 5);
-    if (!SaveIndicatorSettings(database_, settings) || !SaveStrategySettings(database_, settings)) {
-      error = "cannot store the settings";
-      return false;
-    }
-    const std::filesystem::path ticks = home_ / "ticks.csv";
-    WriteTickFile(ticks, kLeadSeconds + kMeasuredSeconds + 5);
-    clock_.SetSecondInterval(24 * 3600 * 1000);  // the seconds are posted below
-    link_ = SimLiveLink::Open(
-        SimLiveLink::Parts{
-            loop_, clock_, display_, home_, [this] { return elapsed_ms_; }, 0, nullptr, {}, ticks},
-        error);
-    if (link_ == nullptr) {
-      return false;
-    }
-    engine_ = std::make_unique<TradingEngine>(
-        EngineSetup{&display_, &link_->requests(), &clock_, store_.get(), home_, {}});
-    link_->Attach(*engine_, loop_);
-    window_ = std::make_unique<CTolvenDlg>(
-        MainWindowParts{*engine_, database_, link_->commands(), prompter_, sounds_, clock_, home_,
-                        instances_, nullptr, QString(), CreateMainPanels, std::string()});
-    display_.Attach(window_.get());
-    loop_.SetReceiver(kMainWindow, window_.get());
-
-    LoginValues login{};
-    CLoginDialog dialog(database_, login, prompter_, instances_, [] { return false; });
-    dialog.findChild<QCheckBox*>(QStringLiteral("1234"))->setChecked(true);
-    dialog.Confirm();
-    if (dialog.result() != kLoginConfirmed) {
-      error = "the login dialog refused the demo account";
-      return false;
-    }
-    window_->show();
-    link_->LogIn(login);
-    return true;
+    WriteTickFile(ticks_, kLeadSeconds + kMeasuredSeconds + 5);
+    return live_.Open(ticks_, error) && live_.LogInDemoAccount(error);
   }
 
   // Moves simulated time on until the history is loaded, then starts trading.
   bool Load(std::string& error) {
+    TradingEngine& engine = live_.engine();
     for (int i = 0; i < kLeadSeconds * 5; ++i) {
-      Step();
+      live_.MoveMarket(kStepMs);
       // The request thread answers in wall time: let it before the market moves on.
       HandleEventsFor(10);
-      if (engine_->control().load_phase == kLoadPhaseReady &&
-          engine_->slot(0).chart.trend_chart_state == TrendChartState::kReady) {
-        auto* start = window_->findChild<QPushButton*>(QStringLiteral("1177"));
+      if (engine.control().load_phase == kLoadPhaseReady &&
+          engine.slot(0).chart.trend_chart_state == TrendChartState::kReady) {
+        auto* start = live_.window().findChild<QPushButton*>(QStringLiteral("1177"));
         if (start == nullptr || !start->isEnabled()) {
           continue;
         }
@@ -269,18 +317,19 @@ class KeepUpRun {
   }
 
   // Shows a tab of the main window (0 trades, 3 chart).
-  void ShowTab(int index) { window_->tabs()->setCurrentIndex(index); }
-  void OpenChartWindow() { window_->live_chart()->OpenWindow(); }
+  void ShowTab(int index) { live_.window().tabs()->setCurrentIndex(index); }
+  void OpenChartWindow() { live_.window().live_chart()->OpenWindow(); }
 
   // Drives `seconds` of simulated time, one step every `wall_ms_per_step` wall milliseconds.
   void Drive(int seconds, int wall_ms_per_step) {
     QEventLoop run;
     QTimer pace;
+    pace.setObjectName(QStringLiteral("keepup_step"));
     pace.setTimerType(Qt::PreciseTimer);
     const int steps = seconds * static_cast<int>(1000 / kStepMs);
     int done = 0;
     QObject::connect(&pace, &QTimer::timeout, &run, [&] {
-      Step();
+      live_.MoveMarket(kStepMs);
       if (++done >= steps) {
         run.quit();
       }
@@ -288,8 +337,6 @@ class KeepUpRun {
     pace.start(wall_ms_per_step);
     run.exec();
   }
-
-  TradingEngine& engine() { return *engine_; }
 
  private:
   static void HandleEventsFor(int wall_ms) {
@@ -301,29 +348,10 @@ class KeepUpRun {
     }
   }
 
-  // 200 ms of simulated time: the market moves on and raises its events; on a whole second
-  // the engine's timer step is posted.
-  void Step() {
-    elapsed_ms_ += kStepMs;
-    link_->Pump();
-    if (elapsed_ms_ % 1000 == 0 && clock_.timer_running()) {
-      loop_.Post(Message{kMainWindow, kMsgTrDone, kEventTimer, -1});
-    }
-  }
-
-  std::filesystem::path home_;
-  CTradeDataBase database_;
-  std::unique_ptr<TradeStore> store_;
-  QtMessageLoop loop_;
-  QtClock clock_{loop_, [] {}};
-  WindowDisplay display_{loop_};
-  std::int64_t elapsed_ms_ = 0;
+  std::filesystem::path ticks_;
   QuietPrompter prompter_;
   NoSounds sounds_;
-  InstanceCount instances_{1};
-  std::unique_ptr<SimLiveLink> link_;
-  std::unique_ptr<TradingEngine> engine_;
-  std::unique_ptr<CTolvenDlg> window_;
+  test_support::LiveWindow live_;
 };
 
 void WindowKeepsUp(benchmark::State& state) {
@@ -359,6 +387,9 @@ void WindowKeepsUp(benchmark::State& state) {
       state.counters["rss_end_mb"] = ResidentMegabytes();
       state.counters["ticks"] = static_cast<double>(kTicksPerSecond) * kMeasuredSeconds;
       std::fprintf(stderr, "longest event: %s\n", app->longest_what().c_str());
+      if (std::getenv("TREVIK_KEEPUP_PROFILE") != nullptr) {
+        app->PrintCostliest(stderr, 25);
+      }
     }
   }
   std::error_code ignored;
@@ -384,6 +415,11 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   trevik::TimedApplication application(argc, argv);
+  if (const char* watchdog = std::getenv("TREVIK_KEEPUP_WATCHDOG_MS")) {
+    if (!application.watchdog().Start(std::atoi(watchdog))) {
+      std::perror("watchdog");
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;

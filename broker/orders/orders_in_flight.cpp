@@ -60,6 +60,12 @@ OrderInFlight* OrderDesk::FindOrder(int slot, std::int32_t number, std::int32_t 
   return nullptr;
 }
 
+bool OrderDesk::FinishedOrLate(int slot, std::int32_t number, std::int32_t side) const {
+  return finished_[slot].count(number) != 0 ||
+         (side >= kSideNone && side <= kSideBuy &&
+          context_.clock.EpochSeconds() < unmatched_until_[slot][side]);
+}
+
 void OrderDesk::Remove(int slot, const OrderInFlight* order) {
   std::vector<OrderInFlight>& orders = orders_[slot];
   for (auto it = orders.begin(); it != orders.end(); ++it) {
@@ -160,8 +166,13 @@ void OrderDesk::OrderReported(int slot, const OrderNoticeFields& notice) {
       OrderInFlight* order = FindOrder(slot, notice.order_number, notice.side);
       if (order == nullptr) {
         LogUnknownOnce(slot, notice.order_number, notice.fill_quantity > 0 ? "체결" : "접수");
+        if (notice.fill_quantity > 0 && FinishedOrLate(slot, notice.order_number, notice.side)) {
+          // Its balance report follows: it tells that order's end, not a change to come.
+          late_balance_until_[slot] = context_.clock.EpochSeconds() + kLateNoticeSeconds;
+        }
         return;
       }
+      late_balance_until_[slot] = 0;  // a balance report now follows this order's notice
       order->since = context_.clock.EpochSeconds();
       order->settling = false;
       order->unnoticed = false;
@@ -223,6 +234,13 @@ void OrderDesk::BalanceReported(int slot, const BalanceNoticeFields& balance) {
   BrokerageBaseline& baseline = baselines_[slot];
   const std::int32_t after = balance.open_quantity > 0 ? balance.open_quantity : 0;
   const std::int32_t marker = TruncateToInt32(balance.balance_marker);
+  const bool late =
+      late_balance_until_[slot] != 0 && context_.clock.EpochSeconds() <= late_balance_until_[slot];
+  late_balance_until_[slot] = 0;
+  if (baseline.fills.empty() && late) {
+    context_.Log("끝난 주문의 늦은 잔고통보는 반영하지 않습니다");
+    return;
+  }
   if (baseline.fills.empty()) {
     // No fill report explains it yet; a fill report that follows is confirmed by it.
     baseline.unexplained = after - std::abs(baseline.held);

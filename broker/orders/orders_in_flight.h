@@ -137,7 +137,11 @@ class OrderDesk {
  private:
   OrderInFlight* FindOrder(int slot, std::int32_t number, std::int32_t side);
   OrderInFlight* FindByNumber(int slot, std::int32_t number, bool cancel);
+  // A notice naming `number` comes from an order the link finished with, or may (an order of
+  // that side ended, found in the records, before its number was told).
+  bool FinishedOrLate(int slot, std::int32_t number, std::int32_t side) const;
   void Remove(int slot, const OrderInFlight* order);
+
   void LogUnknownOnce(int slot, std::int32_t number, std::string_view what);
   void Report(int slot, std::int32_t event, const OrderInFlight& order, OrderReport report);
   void ConfirmFills(int slot, std::int32_t held_after, double average, std::int32_t marker);
@@ -161,6 +165,10 @@ class OrderDesk {
   // records, before any notice told its number, so its late notices may still come. Orders
   // sent meanwhile learn their numbers from the records.
   std::int64_t unmatched_until_[kItemSlotCount][3] = {};
+  // The last order notice was a fill report of an order the link had finished with (ended in its
+  // records, or a repeat): the balance report that follows it, until this moment, tells of that
+  // order and not of a change the next fill report explains. 0: none expected.
+  std::int64_t late_balance_until_[kItemSlotCount] = {};
 };
 
 }  // namespace trevik

@@ -250,6 +250,9 @@ void TradingEngine::OnEntryFill(int index) {
 }
 
 void TradingEngine::OnExitFill(int index) {
+  if (exit_fills_since_account_ >= 0) {
+    ++exit_fills_since_account_;
+  }
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   OrderTracking& orders = slot.orders;
   PositionBook& book = slot.book;

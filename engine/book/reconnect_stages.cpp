@@ -49,6 +49,7 @@ void TradingEngine::ReconnectionStep(std::int32_t code, int index) {
       break;
     case kEventAccount:
       if (phase == kConnectionReconcilingAnswers) {
+        exit_fills_since_account_ = 0;
         ComputeDayFiguresFromAnswer();
         WriteRunLog("재접속 계좌정보 조회완료");
         requests_.PostRequest(kRequestPositions, 0, 0);
@@ -103,6 +104,10 @@ void TradingEngine::ReconcileBegin() {
     return;
   }
   control_.connection = kConnectionReconcilingAnswers;
+  // The last account answer, when nothing was exited after it: the reconciliation's answer
+  // tells how much realised profit an exit filled away brought.
+  realized_before_known_ = exit_fills_since_account_ == 0;
+  realized_before_ = account_answer_.realized_profit;
   WriteRunLog("재접속 완료: 계좌, 잔고, 미체결 주문을 다시 조회하여 장부와 대조합니다");
   // Every order the book wrote is settled again from the brokerage's answers, as at a restart.
   ForgetOrderTracking(0);
@@ -170,6 +175,7 @@ void TradingEngine::ReconcileQuoteLoaded() {
   display_.RefreshQuote(0);
   SetPositionPhaseFromPosition(0);
   SettleRestoredOrders(0);
+  realized_before_known_ = false;
   control_.connection = kConnectionUp;
   WriteRunLog("재접속 후 잔고 대조완료: 매매를 재개합니다");
   display_.RefreshStatusRow(0);

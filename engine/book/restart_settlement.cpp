@@ -216,4 +216,21 @@ double EntryPriceFromAverages(double average_before, std::int32_t held_before, d
   return std::isfinite(price) && price > 0.0 ? price : 0.0;
 }
 
+double ExitPriceFromRealizedChange(double realized_change_won, std::int32_t held_side,
+                                   double average, std::int32_t quantity, double won_per_point,
+                                   double tick_size) {
+  const std::int32_t direction = Direction(held_side);
+  if (quantity <= 0 || direction == 0 || !(average > 0.0) || !(won_per_point > 0.0) ||
+      !(tick_size > 0.0) || !std::isfinite(realized_change_won)) {
+    return 0.0;
+  }
+  const double price = average + direction * realized_change_won / (won_per_point * quantity);
+  const double ticks = price / tick_size;
+  // The answer rounds the profit to whole won: far less than a hundredth of a tick.
+  if (!std::isfinite(price) || !(price > 0.0) || std::fabs(ticks - std::round(ticks)) > 0.01) {
+    return 0.0;
+  }
+  return std::round(ticks) * tick_size;
+}
+
 }  // namespace trevik

@@ -66,4 +66,13 @@ double StoredAverageCost(const PositionBook& book, std::int32_t& held);
 double EntryPriceFromAverages(double average_before, std::int32_t held_before, double average_after,
                               std::int32_t quantity);
 
+// The price of `quantity` contracts exited while away from a position held on `held_side` at
+// the brokerage's `average`, from the change of the day's realised profit the account answers
+// give (won) and the won one price unit of one contract is worth. 0 when it cannot be told: a
+// price off the `tick_size` grid, or not above 0, means the change holds more than this exit
+// (or another rate), and the caller falls back to the last price.
+double ExitPriceFromRealizedChange(double realized_change_won, std::int32_t held_side,
+                                   double average, std::int32_t quantity, double won_per_point,
+                                   double tick_size);
+
 }  // namespace trevik

@@ -150,14 +150,18 @@ void TradingEngine::InferFill(int index, const SettledOrder& order) {
   double price = restart_entry_price_;
   const char* source = restart_entry_price_source_;
   if (!order.entry) {
-    price = slot.quote.price;
-    source = "현재가";
     if (slot.instrument.tick_value == 0.0) {
       // Flat at the brokerage, no positions row brought the tick value: the closed-trade log
       // tells it, so that the exit's profit is valued.
       const std::string_view item(slot.identity.item_code);
       slot.instrument.tick_value =
           store_.LoggedTickValue(login_.account_number, item, slot.instrument.tick_size);
+    }
+    price = ExitPriceFromAccount(index, order);
+    source = "증권사 청산손익 변화";
+    if (price <= 0.0) {
+      price = slot.quote.price;
+      source = "현재가";
     }
   }
   if (slot.quote.trade_date[0] == '\0') {
@@ -193,6 +197,30 @@ void TradingEngine::InferFill(int index, const SettledOrder& order) {
     }
   }
   orders.order_number[0] = '\0';
+}
+
+double TradingEngine::ExitPriceFromAccount(int index, const SettledOrder& order) const {
+  if (!realized_before_known_) {
+    return 0.0;  // a start-up has no answer from before, and an answer after an exit is stale
+  }
+  // The change belongs to this exit only when it is the one order inferred filled.
+  std::int32_t inferred_orders = 0;
+  for (std::int32_t k = 0; k < restart_plan_.count; ++k) {
+    inferred_orders += restart_plan_.orders[k].inferred_quantity > 0 ? 1 : 0;
+  }
+  if (inferred_orders != 1) {
+    return 0.0;
+  }
+  const ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
+  std::int32_t held = 0;
+  const double average = StoredAverageCost(slot.book, held);
+  const double tick_size = slot.instrument.tick_size;
+  const double won_per_point = tick_size > 0.0 ? slot.instrument.tick_value / tick_size *
+                                                     static_cast<double>(settings_.won_dallar)
+                                               : 0.0;
+  const std::int32_t held_side = order.side == kSideBuy ? kSideSell : kSideBuy;
+  return ExitPriceFromRealizedChange(account_answer_.realized_profit - realized_before_, held_side,
+                                     average, order.inferred_quantity, won_per_point, tick_size);
 }
 
 void TradingEngine::CancelGoneOrder(int index, const SettledOrder& order) {

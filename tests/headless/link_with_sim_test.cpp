@@ -180,5 +180,35 @@ TEST_F(LinkWithSimTest, AStoppedStartUpIsToldToTheEventPort) {
   EXPECT_TRUE(Shown(events_.lines[0].substr(std::string("startup stopped ").size())));
 }
 
+// An exit's notices come late and its balance report waits for an orderable answer: the link
+// settles the exit from the records first. The late balance report (flat) belongs to that
+// finished exit and must not be taken for a change of the position the next entries build: the
+// next fills are credited as they come.
+TEST_F(LinkWithSimTest, TheLateBalanceReportOfAnExitSettledFromTheRecordsIsNotTakenForANewChange) {
+  LogInAndLoad();
+  session_->Operate([](TradingEngine& engine) { engine.UserEntry(kSideBuy); });
+  RunSeconds(5);
+  ASSERT_EQ(session_->sim().SignedPosition("NQZ20"), 1);
+  session_->sim().ScheduleFaults({SimFaultSwitch{SimFaultKind::kDelayNotices, 30, -1, false},
+                                  SimFaultSwitch{SimFaultKind::kOrderableBetween, 0, -1, false}});
+  session_->Operate([](TradingEngine& engine) { EXPECT_TRUE(engine.LiquidateAll()); });
+  RunSeconds(20);
+  ASSERT_TRUE(Logged("주문통보 없는 주문을 잔고로 확인했습니다: 1차 청산"));
+  ItemSlot& slot = session_->engine().slot(0);
+  ASSERT_EQ(slot.book.open_count, 0);
+  session_->Operate([](TradingEngine& engine) { engine.UserEntry(kSideBuy); });
+  RunSeconds(15);  // the exit's late notices and balance report come meanwhile
+  ASSERT_EQ(session_->sim().SignedPosition("NQZ20"), 1);
+  session_->Operate([](TradingEngine& engine) { engine.UserEntry(kSideBuy); });
+  RunSeconds(10);
+  EXPECT_EQ(session_->sim().SignedPosition("NQZ20"), 2);
+  std::int32_t book = 0;
+  for (std::int32_t i = 0; i < slot.book.open_count; ++i) {
+    book += slot.book.open_sets[i].in_cheqty - slot.book.open_sets[i].out_cheqty;
+  }
+  EXPECT_EQ(book, 2);
+  EXPECT_EQ(slot.position.quantity, 2);
+}
+
 }  // namespace
 }  // namespace trevik

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,15 @@ class ReconnectionTest : public LinkWithSimTest {
       held += (set.in_type == kSideSell ? -1 : 1) * (set.in_cheqty - set.out_cheqty);
     }
     return held;
+  }
+
+  std::string LineStartingWith(const std::string& prefix) const {
+    for (const std::string& line : display_.log) {
+      if (line.rfind(prefix, 0) == 0) {
+        return line;
+      }
+    }
+    return "";
   }
 
   std::size_t LoggedCount(const std::string& prefix) const {
@@ -179,12 +189,28 @@ TEST_F(ReconnectionTest, AnEntryFilledWhileAwayIsInferredFromTheAnswers) {
 TEST_F(ReconnectionTest, AnExitFilledWhileAwayIsInferredFromTheAnswers) {
   LogInAndLoad();
   HoldOneContract();
+  RunSeconds(20);  // the account answers after the entry are in
+  const double average = session_->sim().PositionOf(kItem).average;
+  const double realized_before = session_->sim().Figures().realized;
   session_->sim().ScheduleFaults({SimFaultSwitch{SimFaultKind::kLoseConnection, 45, -1, false}});
   session_->Operate([](TradingEngine& engine) { EXPECT_TRUE(engine.LiquidateAll()); });
   ASSERT_TRUE(session_->link().reconnection().away());
   EXPECT_EQ(session_->sim().SignedPosition(kItem), 0);
+  // The price the brokerage sold at, as its realised profit shows it ($5 a quarter point, four
+  // quarters a point, at 1,200 won to the dollar).
+  const double sold_at =
+      average + (session_->sim().Figures().realized - realized_before) / (4.0 * 5.0 * 1200.0);
   ASSERT_TRUE(RunUntilReconciled(180));
   EXPECT_EQ(LoggedCount("1차 포지션 청산 추정체결: "), 1u);
+  char line[160];
+  std::snprintf(
+      line, sizeof line,
+      "1차 포지션 청산 추정체결: 주문번호:0, 수량:1, 가격:%.2f (증권사 청산손익 변화 기준)",
+      sold_at);
+  EXPECT_TRUE(Logged(line)) << line << "\n" << LineStartingWith("1차 포지션 청산 추정체결: ");
+  const std::string fill =
+      "exit 1 1 @" + std::string(line).substr(std::string(line).find("가격:") + 7, 8);
+  EXPECT_EQ(std::count(events_.lines.begin(), events_.lines.end(), fill), 1) << fill;
   EXPECT_EQ(session_->engine().slot(0).book.open_count, 0);
   EXPECT_EQ(std::count(events_.lines.begin(), events_.lines.end(), "closed 1"), 1);
   EXPECT_EQ(BookQuantity(), 0);
@@ -225,6 +251,23 @@ TEST_F(ReconnectionTest, AnUnexplainedDifferenceStopsTheRun) {
       Shown("[잔고조회 오류발생]\n프로그램과 HTS와의 잔고가 맞지 않습니다.\nHTS에서 잔고 정리 후 "
             "프로그램을 재실행 해주시기 바랍니다."));
   EXPECT_TRUE(session_->engine().Reconnecting()) << "nothing traded after the refusal";
+}
+
+// The reconciliation's answers do not come: it starts again once they are given up, and trading
+// waits for it instead of going on with an unreconciled book.
+TEST_F(ReconnectionTest, AReconciliationWithoutAnswersStartsAgain) {
+  LogInAndLoad();
+  HoldOneContract();
+  LoseConnection(5);
+  // The start-up request's answer, the account answer and both of its re-asks.
+  session_->sim().faults().drop_answers = 4;
+  RunSeconds(120);
+  EXPECT_TRUE(Logged("재접속 조회 응답이 없어 잔고 대조를 다시 시작합니다 [3]"));
+  EXPECT_EQ(LoggedCount("재접속 완료: 계좌, 잔고, 미체결 주문을 다시 조회하여 장부와 대조합니다"),
+            2u);
+  EXPECT_TRUE(Logged("재접속 후 잔고 대조완료: 매매를 재개합니다"));
+  EXPECT_FALSE(session_->engine().Reconnecting());
+  EXPECT_EQ(BookQuantity(), session_->sim().SignedPosition(kItem));
 }
 
 }  // namespace

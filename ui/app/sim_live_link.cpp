@@ -17,8 +17,10 @@ namespace {
 constexpr std::int64_t kCampaignDelaySeconds = 60;
 constexpr std::int64_t kCampaignSeconds = 12 * 3600;
 constexpr double kMaxSimPace = 3600.0;
-// How long one slice of brokerage events may hold the window's event loop.
-constexpr std::int64_t kSliceMs = 10;
+// How long one slice of brokerage events may hold the window's event loop: short, so that a
+// busy second of trades leaves room between slices for the window's paints and the operator's
+// clicks, also on a machine whose processor is shared.
+constexpr std::int64_t kSliceMs = 4;
 
 }  // namespace
 
@@ -110,8 +112,10 @@ SimLiveLink::SimLiveLink(const Parts& parts, std::unique_ptr<SimBrokerage> sim,
                              TrThreadForm::kWorker};
   link_setup.events = parts_.events;
   link_ = std::make_unique<BrokerLink>(link_setup);
+  pace_timer_.setObjectName(QStringLiteral("sim_pace"));
   pace_timer_.setTimerType(Qt::PreciseTimer);
   connect(&pace_timer_, &QTimer::timeout, this, [this] { Pump(); });
+  continuation_.setObjectName(QStringLiteral("sim_slice"));
   continuation_.setSingleShot(true);
   continuation_.setInterval(0);
   connect(&continuation_, &QTimer::timeout, this, &SimLiveLink::DeliverSlice);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -138,6 +139,7 @@ ChartView::ChartView(QWidget* parent)
 
   // A plot area that changed size needs its labels and thinning again (once, after the
   // layout settled).
+  relayout_timer_.setObjectName(QStringLiteral("chart_view_relayout"));
   relayout_timer_.setSingleShot(true);
   relayout_timer_.setInterval(0);
   connect(&relayout_timer_, &QTimer::timeout, this, &ChartView::Redraw);
@@ -145,9 +147,20 @@ ChartView::ChartView(QWidget* parent)
     connect(PaneOf(id).chart(), &QChart::plotAreaChanged, this,
             [this] { relayout_timer_.start(); });
   }
+  refresh_timer_.setObjectName(QStringLiteral("chart_view_refresh"));
   refresh_timer_.setSingleShot(true);
   refresh_timer_.setInterval(kChartRefreshIntervalMs);
-  connect(&refresh_timer_, &QTimer::timeout, this, &ChartView::ApplyNow);
+  connect(&refresh_timer_, &QTimer::timeout, this, [this] {
+    if (has_pending_) {
+      std::swap(pending_, shown_);
+      has_pending_ = false;
+    }
+    RedrawInSteps();
+  });
+  step_timer_.setObjectName(QStringLiteral("chart_view_step"));
+  step_timer_.setSingleShot(true);
+  step_timer_.setInterval(0);
+  connect(&step_timer_, &QTimer::timeout, this, &ChartView::RedrawNextStalePane);
   Redraw();
 }
 
@@ -177,6 +190,13 @@ void ChartView::Show(const ChartSnapshot& snapshot) {
   Redraw();
 }
 
+void ChartView::ShowInSteps(const ChartSnapshot& snapshot) {
+  refresh_timer_.stop();
+  has_pending_ = false;
+  *shown_ = snapshot;
+  RedrawInSteps();
+}
+
 void ChartView::SetViewport(const ChartViewport& viewport) {
   viewport_ = viewport;
   Redraw();
@@ -187,12 +207,58 @@ void ChartView::SetCornerWidget(QWidget* widget) {
 }
 
 void ChartView::Redraw() {
+  step_timer_.stop();
+  stale_panes_ = 0;
   ++redraws_;
-  UpdateTrendPane();
-  UpdateOscillatorPanes();
-  UpdateBrickPane();
-  UpdateScrollBar();
-  PlaceMarkerLabels();
+  for (ChartPaneId id : kChartPanes) {
+    RedrawPane(id);
+  }
+}
+
+void ChartView::RedrawInSteps() {
+  stale_panes_ = (1U << std::size(kChartPanes)) - 1;
+  if (!step_timer_.isActive()) {
+    step_timer_.start();
+  }
+}
+
+void ChartView::RedrawNextStalePane() {
+  // Round the panes in turn, so a snapshot that comes before the last one was drawn never
+  // keeps a pane waiting longer than one round.
+  const int count = static_cast<int>(std::size(kChartPanes));
+  for (int tried = 0; tried < count && stale_panes_ != 0; ++tried) {
+    const int index = next_pane_;
+    next_pane_ = (next_pane_ + 1) % count;
+    if ((stale_panes_ & (1U << index)) != 0) {
+      stale_panes_ &= ~(1U << index);
+      RedrawPane(kChartPanes[index]);
+      break;
+    }
+  }
+  if (stale_panes_ != 0) {
+    step_timer_.start();
+  } else {
+    ++redraws_;
+  }
+}
+
+void ChartView::RedrawPane(ChartPaneId id) {
+  switch (id) {
+    case ChartPaneId::kTrend:
+      UpdateTrendPane();
+      UpdateScrollBar();
+      PlaceMarkerLabels();
+      break;
+    case ChartPaneId::kDMark:
+      UpdateDMarkPane();
+      break;
+    case ChartPaneId::kStrength:
+      UpdateStrengthPane();
+      break;
+    case ChartPaneId::kBricks:
+      UpdateBrickPane();
+      break;
+  }
 }
 
 void ChartView::UpdateTrendPane() {
@@ -234,7 +300,7 @@ void ChartView::UpdateTrendPane() {
                    .arg(QString::fromLatin1(shown_->item_code), TrendStateText(state)));
 }
 
-void ChartView::UpdateOscillatorPanes() {
+void ChartView::UpdateDMarkPane() {
   const SnapshotSeries& series = shown_->trend;
   const CandleRange range = VisibleRange(viewport_, series.count);
   {
@@ -254,6 +320,11 @@ void ChartView::UpdateOscillatorPanes() {
                            series, [](const SnapshotCandle& c) { return c.macd_histogram; }, span));
     pane.Load(loads, span.Range(), series, *shown_);
   }
+}
+
+void ChartView::UpdateStrengthPane() {
+  const SnapshotSeries& series = shown_->trend;
+  const CandleRange range = VisibleRange(viewport_, series.count);
   {
     ChartPane& pane = *strength_;
     pane.SetRange(range);

@@ -4,10 +4,11 @@
 // and the entry and exit fills with their prices, the brick chart with the X, Y and Z lines,
 // the D mark and the trading strength in panes of their own, the trend state as the shade of
 // the trend chart. It draws a snapshot it was handed; refreshes are gathered by a short timer
-// so a burst of ticks redraws once. The wheel and the + and - keys zoom, the scroll bar and the
-// arrow keys move through the 721 kept candles. Prices are labelled on round values of the
-// tick grid, times below the trend and brick charts; a fill's price stands beside its mark
-// where there is room, and its mark tells it on hover.
+// so a burst of ticks redraws once, and a refresh redraws one pane per turn of the event loop,
+// so the window's events (and the paint of the pane just redrawn) come between the panes. The wheel
+// and the + and - keys zoom, the scroll bar and the arrow keys move through the 721 kept candles.
+// Prices are labelled on round values of the tick grid, times below the trend and brick charts; a
+// fill's price stands beside its mark where there is room, and its mark tells it on hover.
 
 #include <QPoint>
 #include <QRect>
@@ -44,12 +45,16 @@ class ChartView : public QWidget {
   explicit ChartView(QWidget* parent = nullptr);
   ~ChartView() override;
 
-  // Keeps a copy of the snapshot; the charts show it when the refresh timer fires.
+  // Keeps a copy of the snapshot; the panes show it pane by pane once the refresh timer fires.
   void Refresh(const ChartSnapshot& snapshot);
   // Shows the last snapshot handed over at once.
   void ApplyNow();
   // Shows a copy of `snapshot` at once.
   void Show(const ChartSnapshot& snapshot);
+  // Shows a copy of `snapshot` pane by pane, one pane per turn of the event loop.
+  void ShowInSteps(const ChartSnapshot& snapshot);
+  // Whether some pane still shows an older snapshot than the one handed over.
+  bool redraw_pending() const { return stale_panes_ != 0; }
 
   const ChartViewport& viewport() const { return viewport_; }
   void SetViewport(const ChartViewport& viewport);
@@ -78,9 +83,14 @@ class ChartView : public QWidget {
 
  private:
   void Redraw();
+  // Marks every pane stale and redraws them one per turn of the event loop.
+  void RedrawInSteps();
+  void RedrawNextStalePane();
+  void RedrawPane(ChartPaneId id);
   void UpdateTrendPane();
   void UpdateBrickPane();
-  void UpdateOscillatorPanes();
+  void UpdateDMarkPane();
+  void UpdateStrengthPane();
   void UpdateScrollBar();
   void PlaceMarkerLabels();
   void OnScrollBarMoved(int value);
@@ -94,6 +104,9 @@ class ChartView : public QWidget {
   ChartViewport viewport_;
   QTimer refresh_timer_;
   QTimer relayout_timer_;
+  QTimer step_timer_;
+  unsigned stale_panes_ = 0;  // one bit per pane, in the order of kChartPanes
+  int next_pane_ = 0;
   QScrollBar* scroll_bar_ = nullptr;
   QHBoxLayout* bottom_row_ = nullptr;
   std::unique_ptr<ChartPane> trend_;

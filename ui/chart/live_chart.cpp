@@ -48,9 +48,10 @@ LiveChart::LiveChart(const TradingEngine& engine, CTradeDataBase& store, QWidget
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
+  refresh_timer_.setObjectName(QStringLiteral("chart_snapshot"));
   refresh_timer_.setSingleShot(true);
   refresh_timer_.setInterval(kChartRefreshIntervalMs);
-  connect(&refresh_timer_, &QTimer::timeout, this, &LiveChart::TakeSnapshot);
+  connect(&refresh_timer_, &QTimer::timeout, this, [this] { TakeSnapshot(Redraw::kInSteps); });
 }
 
 LiveChart::~LiveChart() {
@@ -80,7 +81,7 @@ void LiveChart::OpenWindow() {
     window_ = chart_window;
     connect(chart_window, &ChartWindow::Shown, this, [this, chart_window] {
       if (stale_) {
-        TakeSnapshot();
+        TakeSnapshot(Redraw::kAtOnce);
       } else {
         chart_window->view()->Show(*snapshot_);
       }
@@ -94,13 +95,13 @@ void LiveChart::OpenWindow() {
 void LiveChart::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (stale_) {
-    TakeSnapshot();
+    TakeSnapshot(Redraw::kAtOnce);
   } else {
     view_->Show(*snapshot_);  // the newest snapshot, taken for the window of its own
   }
 }
 
-void LiveChart::TakeSnapshot() {
+void LiveChart::TakeSnapshot(Redraw redraw) {
   refresh_timer_.stop();
   if (!Seen()) {
     return;  // stays stale: the chart catches up when it is shown
@@ -112,14 +113,21 @@ void LiveChart::TakeSnapshot() {
   trades_.Follow(store_, engine_.login().account_number, snapshot_->item_code,
                  OldestCandleTime(*snapshot_), engine_.counters().closed_trades_today);
   AddStoredTradeMarkers(trades_.trades(), engine_.slot(0).book, *snapshot_);
+  const auto show = [this, redraw](ChartView& view) {
+    if (redraw == Redraw::kAtOnce) {
+      view.Show(*snapshot_);
+    } else {
+      view.ShowInSteps(*snapshot_);
+    }
+  };
   if (isVisible()) {
-    view_->Show(*snapshot_);
+    show(*view_);
   }
   ChartWindow* chart_window = window_.data();
   if (chart_window != nullptr && chart_window->isVisible()) {
     chart_window->setWindowTitle(
         QStringLiteral("차트 - %1").arg(QString::fromLatin1(snapshot_->item_code)));
-    chart_window->view()->Show(*snapshot_);
+    show(*chart_window->view());
   }
 }
 

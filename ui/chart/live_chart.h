@@ -3,8 +3,8 @@
 // The chart as the main window shows it: the page of its "차트" tab and, on request, a window
 // of its own that can be resized and maximised, both showing the traded item from the engine.
 // The engine's chart refreshes are gathered: a snapshot is taken at most every 50 ms, and only
-// while a chart is seen (the tab shown or the window open). A chart that comes into view
-// catches up at once.
+// while a chart is seen (the tab shown or the window open), and the views redraw it a pane at
+// a time. A chart that comes into view catches up at once.
 
 #include <QPointer>
 #include <QTimer>
@@ -69,7 +69,10 @@ class LiveChart final : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void TakeSnapshot();
+  // How the views show a new snapshot: all at once (a chart that comes into view), or a pane
+  // per turn of the event loop (the live refreshes).
+  enum class Redraw { kAtOnce, kInSteps };
+  void TakeSnapshot(Redraw redraw);
 
   const TradingEngine& engine_;
   CTradeDataBase& store_;

@@ -6,32 +6,35 @@
 
 namespace trevik {
 
-// Dialog units of the templates become pixels here, and nowhere else.
-//
-// The main window's template (its own controls, the settings column, the login and message
-// dialogs, the run-log page) turns units into pixels with one scale for x and y.
+// Dialog units of the templates become pixels here, and nowhere else: the main window, its tab
+// pages and settings column, and every dialog use the one scale, the same for x and y, so a
+// control's place in units means the same size wherever it stands.
 inline constexpr double kDialogUnitPixels = 1.75;
 
-inline int Du(int units) {
+constexpr int Du(int units) {
   return static_cast<int>(units * kDialogUnitPixels + 0.5);
 }
 
-inline QRect DuRect(int x, int y, int width, int height) {
+constexpr QRect DuRect(int x, int y, int width, int height) {
   return QRect(Du(x), Du(y), Du(width), Du(height));
 }
 
-// The tab pages and the settings dialogs were drawn for the 8-point dialog font, whose units
-// are smaller: four horizontal units are six pixels, eight vertical units thirteen. At the
-// window's scale a 472-unit page would not fit the 409-unit tab it is shown in.
-constexpr int DluX(int units) {
-  return units * 3 / 2;
-}
-constexpr int DluY(int units) {
-  return units * 13 / 8;
-}
-inline QRect DluRect(int x, int y, int width, int height) {
-  return QRect(DluX(x), DluY(y), DluX(width), DluY(height));
-}
+// The main window's template, in dialog units, shared by the window and the panels it hosts.
+// A tab page is 472 × 331 units; the tab area holds one whole with the tab bar above it and
+// the frame around it. The settings column stands right of the tab area, the trading buttons
+// below it.
+namespace window_template {
+inline constexpr int kTabPageWidth = 472;
+inline constexpr int kTabPageHeight = 331;
+inline constexpr int kTabAreaLeft = 7;
+inline constexpr int kTabAreaTop = 86;
+inline constexpr int kTabAreaWidth = kTabPageWidth + 4;
+inline constexpr int kTabAreaHeight = kTabPageHeight + 18;
+inline constexpr int kColumnLeft = kTabAreaLeft + kTabAreaWidth + 6;
+inline constexpr int kWidth = kColumnLeft + 130;
+inline constexpr int kButtonRowTop = kTabAreaTop + kTabAreaHeight + 7;
+inline constexpr int kHeight = kButtonRowTop + 39;
+}  // namespace window_template
 
 // Every control is found by its numeric id.
 inline void SetControlId(QWidget* widget, int id) {

@@ -31,7 +31,7 @@ ItemSetDialog::ItemSetDialog(const PanelContext& context, QWidget* parent)
   MarkTemplate(this, 171);
   ApplyDialogFont(this);
   setWindowTitle(QStringLiteral("종목설정"));
-  setFixedSize(DluX(157), DluY(141));
+  setFixedSize(Du(157), Du(141));
   AddLabel(this, QStringLiteral("종목명"), 10, 7);
   AddLabel(this, QStringLiteral("종목코드"), 84, 7);
   for (int row = 0; row < kShownItemCount; ++row) {

@@ -29,7 +29,7 @@ CRootConfirmDlg::CRootConfirmDlg(std::string master_password, std::string operat
   MarkTemplate(this, 148);
   ApplyDialogFont(this);
   setWindowTitle(QStringLiteral("관리자 인증"));
-  setFixedSize(DluX(151), DluY(50));
+  setFixedSize(Du(151), Du(50));
   AddLabel(this, QStringLiteral("PASSWORD :"), 7, 11);
   password_edit_ = AddEdit(this, 1100, 54, 10, 88, 12);
   password_edit_->setEchoMode(QLineEdit::Password);

@@ -35,7 +35,7 @@ CStrategyDialog::CStrategyDialog(const PanelContext& context, std::string master
   MarkTemplate(this, 104);
   ApplyDialogFont(this);
   setWindowTitle(QStringLiteral("매매전략 설정          "));
-  setFixedSize(DluX(597), DluY(429));
+  setFixedSize(Du(597), Du(429));
   Build();
   ReloadFromEngine();
   auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
@@ -263,7 +263,7 @@ void CStrategyDialog::Build() {
   for (int i = 0; i < 3; ++i) {
     auto* radio = new QRadioButton(QString::fromUtf8(directions[i]), this);
     radio->setObjectName(QString::number(1328 + i));
-    radio->setGeometry(DluRect(392 + 62 * i, 21, 58, 10));
+    radio->setGeometry(DuRect(392 + 62 * i, 21, 58, 10));
     radio->setAutoExclusive(true);
     connect(radio, &QRadioButton::clicked, this, [this, i] { direction_ = i; });
     direction_buttons_[i] = radio;
@@ -355,13 +355,13 @@ void CStrategyDialog::Build() {
   auto* apply = new OwnerDrawnButton(QStringLiteral("적용"), this);
   apply->SetColours(QColor(40, 0, 59), Qt::white);
   apply->setObjectName(QStringLiteral("1315"));
-  apply->setGeometry(DluRect(477, 396, 50, 18));
+  apply->setGeometry(DuRect(477, 396, 50, 18));
   connect(apply, &QPushButton::clicked, this, [this] { Apply(); });
   apply_button_ = apply;
   auto* cancel = new OwnerDrawnButton(QStringLiteral("취소"), this);
   cancel->SetColours(QColor(47, 47, 47), Qt::white);
   cancel->setObjectName(QStringLiteral("1304"));
-  cancel->setGeometry(DluRect(531, 396, 50, 18));
+  cancel->setGeometry(DuRect(531, 396, 50, 18));
   connect(cancel, &QPushButton::clicked, this, [this] { ReloadFromEngine(); });
 }
 

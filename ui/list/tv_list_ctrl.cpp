@@ -100,7 +100,8 @@ int CTvListCtrl::FitColumns(const QStringList& samples, int fill_column) {
       width = std::max(width, CellWidthFor(samples[column]));
     }
     setColumnWidth(column, width);
-    total += width;
+    // The header keeps a column at least at its smallest section size: count what it got.
+    total += columnWidth(column);
   }
   if (fill_column >= 0 && fill_column < columnCount()) {
     const int rest = InnerWidth() - (total - columnWidth(fill_column));

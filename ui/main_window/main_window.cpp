@@ -47,7 +47,9 @@ CTolvenDlg::CTolvenDlg(MainWindowParts parts, QWidget* parent)
   BuildMenu();
   BuildControls();
   BuildShortcuts();
-  setFixedSize(Du(552), Du(455) + menu_->sizeHint().height());
+  setFixedSize(Du(window_template::kWidth),
+               Du(window_template::kHeight) + menu_->sizeHint().height());
+  status_timer_.setObjectName(QStringLiteral("status_refresh"));
   status_timer_.setSingleShot(true);
   status_timer_.setInterval(kStatusRefreshMs);
   connect(&status_timer_, &QTimer::timeout, this, &CTolvenDlg::FlushStatusRow);

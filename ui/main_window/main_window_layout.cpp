@@ -89,9 +89,10 @@ void CTolvenDlg::BuildMenu() {
 }
 
 void CTolvenDlg::BuildControls() {
+  using namespace window_template;
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("client"));
-  client_->setGeometry(0, menu_->sizeHint().height(), Du(552), Du(455));
+  client_->setGeometry(0, menu_->sizeHint().height(), Du(kWidth), Du(kHeight));
   QWidget* w = client_;
 
   MakeLabel(w, 1162, QStringLiteral("계좌"), DuRect(10, 15, 17, 8));
@@ -134,8 +135,9 @@ void CTolvenDlg::BuildControls() {
   title_font.setPixelSize(15);
   title_font.setBold(true);
   QLabel* company =
-      MakeLabel(w, 1311, QStringLiteral("벨카노증권 해외선물"), DuRect(421, 9, 71, 8));
-  QLabel* system = MakeLabel(w, 1312, QStringLiteral("트레빅 시스템2"), DuRect(421, 21, 52, 8));
+      MakeLabel(w, 1311, QStringLiteral("벨카노증권 해외선물"), DuRect(kColumnLeft - 1, 9, 71, 8));
+  QLabel* system =
+      MakeLabel(w, 1312, QStringLiteral("트레빅 시스템2"), DuRect(kColumnLeft - 1, 21, 52, 8));
   for (QLabel* label : {company, system}) {
     label->setStyleSheet(QStringLiteral("color: rgb(240,30,15);"));
     // The labels keep their template places: a stand-in font wider than the template's is
@@ -150,14 +152,14 @@ void CTolvenDlg::BuildControls() {
     }
     label->setFont(font);
   }
-  MakeLabel(w, 1163, QStringLiteral("v 1.0.0"), DuRect(476, 21, 25, 8));
+  MakeLabel(w, 1163, QStringLiteral("v 1.0.0"), DuRect(kColumnLeft + 54, 21, 25, 8));
   sound_off_box_ = new QCheckBox(QStringLiteral("Sound Off"), w);
   SetControlId(sound_off_box_, 1192);
-  sound_off_box_->setGeometry(DuRect(504, 9, 47, 8));
+  sound_off_box_->setGeometry(DuRect(kColumnLeft + 82, 9, 47, 8));
   connect(sound_off_box_, &QCheckBox::toggled, this, [this](bool on) { sound_off_ = on; });
   topmost_box_ = new QCheckBox(QStringLiteral("항상위로"), w);
   SetControlId(topmost_box_, 1191);
-  topmost_box_->setGeometry(DuRect(504, 21, 40, 8));
+  topmost_box_->setGeometry(DuRect(kColumnLeft + 82, 21, 40, 8));
   connect(topmost_box_, &QCheckBox::clicked, this, &CTolvenDlg::SetTopmost);
 
   auto* frame = new QGroupBox(w);
@@ -203,7 +205,7 @@ void CTolvenDlg::BuildControls() {
 
   tabs_ = new QTabWidget(w);
   SetControlId(tabs_, 1166);
-  tabs_->setGeometry(DuRect(7, 86, 409, 323));
+  tabs_->setGeometry(DuRect(kTabAreaLeft, kTabAreaTop, kTabAreaWidth, kTabAreaHeight));
   PanelContext context{parts_.engine, parts_.store, *this};
   if (parts_.panels) {
     panels_ = parts_.panels(context, w);
@@ -218,32 +220,32 @@ void CTolvenDlg::BuildControls() {
   tabs_->addTab(live_chart_, QStringLiteral("차트"));
   tabs_->setCurrentIndex(0);
 
-  buy_ =
-      MakeButton(w, 1059, QStringLiteral("매수"), DuRect(7, 416, 43, 32), kRisingColour, Qt::white);
-  sell_ = MakeButton(w, 1058, QStringLiteral("매도"), DuRect(54, 416, 43, 32), kFallingColour,
-                     Qt::white);
-  liquidate_ = MakeButton(w, 1055, QStringLiteral("일괄청산"), DuRect(100, 416, 43, 32), Qt::black,
-                          Qt::white);
-  cancel_all_ = MakeButton(w, 1056, QStringLiteral("일괄취소"), DuRect(147, 416, 43, 32),
+  buy_ = MakeButton(w, 1059, QStringLiteral("매수"), DuRect(7, kButtonRowTop, 43, 32),
+                    kRisingColour, Qt::white);
+  sell_ = MakeButton(w, 1058, QStringLiteral("매도"), DuRect(54, kButtonRowTop, 43, 32),
+                     kFallingColour, Qt::white);
+  liquidate_ = MakeButton(w, 1055, QStringLiteral("일괄청산"), DuRect(100, kButtonRowTop, 43, 32),
+                          Qt::black, Qt::white);
+  cancel_all_ = MakeButton(w, 1056, QStringLiteral("일괄취소"), DuRect(147, kButtonRowTop, 43, 32),
                            QColor(94, 94, 94), Qt::white);
-  reset_ = MakeButton(w, 1060, QStringLiteral("리셋"), DuRect(220, 424, 26, 16),
+  reset_ = MakeButton(w, 1060, QStringLiteral("리셋"), DuRect(220, kButtonRowTop + 8, 26, 16),
                       QColor(250, 250, 250), Qt::black);
   auto* control_host = new QWidget(w);
   SetControlId(control_host, 1329);
-  control_host->setGeometry(DuRect(253, 427, 16, 10));
+  control_host->setGeometry(DuRect(253, kButtonRowTop + 11, 16, 10));
   control_host->hide();
-  start_ = MakeButton(w, 1177, QStringLiteral("시작"), DuRect(281, 416, 42, 32), kLightButton,
-                      Qt::black);
+  start_ = MakeButton(w, 1177, QStringLiteral("시작"), DuRect(281, kButtonRowTop, 42, 32),
+                      kLightButton, Qt::black);
   start_->SetStyleProvider([this] { return StartStyle(); });
-  pause_ = MakeButton(w, 1179, QStringLiteral("일시정지"), DuRect(327, 416, 42, 32), kLightButton,
-                      Qt::black);
+  pause_ = MakeButton(w, 1179, QStringLiteral("일시정지"), DuRect(327, kButtonRowTop, 42, 32),
+                      kLightButton, Qt::black);
   pause_->SetStyleProvider([this] {
     return trading_state_ == kStatePaused
                ? ButtonStyle{kDarkButton, Qt::white, QStringLiteral("일시정지")}
                : ButtonStyle{kLightButton, Qt::black, QStringLiteral("일시정지")};
   });
-  stop_ = MakeButton(w, 1178, QStringLiteral("종료"), DuRect(373, 416, 42, 32), kLightButton,
-                     Qt::black);
+  stop_ = MakeButton(w, 1178, QStringLiteral("종료"), DuRect(373, kButtonRowTop, 42, 32),
+                     kLightButton, Qt::black);
   stop_->SetStyleProvider([this] {
     if (trading_state_ <= 0 || trading_state_ == kStatePaused) {
       return ButtonStyle{kLightButton, Qt::black, QStringLiteral("종료")};
@@ -256,10 +258,12 @@ void CTolvenDlg::BuildControls() {
     }
     return ButtonStyle{kDarkButton, Qt::white, QStringLiteral("종료")};
   });
-  auto* apply = MakeButton(w, 1276, QStringLiteral("적용"), DuRect(433, 422, 50, 18),
-                           QColor(40, 0, 59), Qt::white);
-  auto* cancel = MakeButton(w, 1278, QStringLiteral("취소"), DuRect(485, 422, 50, 18),
-                            QColor(47, 47, 47), Qt::white);
+  auto* apply =
+      MakeButton(w, 1276, QStringLiteral("적용"),
+                 DuRect(kColumnLeft + 11, kButtonRowTop + 6, 50, 18), QColor(40, 0, 59), Qt::white);
+  auto* cancel = MakeButton(w, 1278, QStringLiteral("취소"),
+                            DuRect(kColumnLeft + 63, kButtonRowTop + 6, 50, 18), QColor(47, 47, 47),
+                            Qt::white);
   trading_buttons_ = {start_, pause_, stop_, liquidate_, cancel_all_, reset_, buy_, sell_};
 
   connect(start_, &QPushButton::clicked, this, [this] {

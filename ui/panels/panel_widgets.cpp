@@ -32,7 +32,7 @@ void Place(QWidget* widget, int id, int x, int y, int width, int height) {
   if (id != 0) {
     widget->setObjectName(QString::number(id));
   }
-  widget->setGeometry(DluRect(x, y, width, height));
+  widget->setGeometry(DuRect(x, y, width, height));
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int id) {
   if (id != 0) {
     label->setObjectName(QString::number(id));
   }
-  label->move(DluX(x), DluY(y) - 2);
+  label->move(Du(x), Du(y) - 2);
   label->adjustSize();
   return label;
 }
@@ -108,7 +108,7 @@ void ApplyDialogFont(QWidget* widget) {
 void SetUpPanelFrame(QWidget* panel, int id) {
   MarkTemplate(panel, id);
   ApplyDialogFont(panel);
-  panel->setFixedSize(DluX(472), DluY(331));
+  panel->setFixedSize(Du(window_template::kTabPageWidth), Du(window_template::kTabPageHeight));
   panel->setAutoFillBackground(true);
   QPalette background = panel->palette();
   background.setColor(QPalette::Window, colours::kPanelBackground);

@@ -8,6 +8,7 @@
 #include "engine/trading_engine.h"
 #include "persistence/settings_store.h"
 #include "persistence/trade_database.h"
+#include "ui/common/dialog_units.h"
 #include "ui/panels/panel_host.h"
 #include "ui/panels/panel_widgets.h"
 
@@ -15,7 +16,8 @@ namespace trevik {
 
 namespace {
 
-constexpr int kLeft = 422;
+// The column stands right of the main window's tab area.
+constexpr int kLeft = window_template::kColumnLeft;
 constexpr int kRowStep = 15;
 
 std::string Digits(const QString& text) {

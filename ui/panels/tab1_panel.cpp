@@ -109,7 +109,7 @@ CTab1Panel::CTab1Panel(const PanelContext& context, QWidget* parent)
 
   goal_area_ = new QWidget(this);
   goal_area_->setObjectName(QStringLiteral("1326"));
-  goal_area_->setGeometry(DluRect(262, 177, 203, 45));
+  goal_area_->setGeometry(DuRect(262, 177, 203, 45));
   goal_area_->hide();
   AddLabel(this, QStringLiteral("목표금액"), 271, 185);
   goal_edit_ = AddReadOnlyEdit(this, 1103, 315, 185, 51, 13);

@@ -131,19 +131,19 @@ void CTab2Panel::PlaceIndicatorLists() {
   }
   const QString time = QStringLiteral("23:59:59");
   const QString price = QStringLiteral("99,999.25");
-  const QString mark = QStringLiteral("-999.99");      // the D mark
+  const QString mark = QStringLiteral("-999.99");     // the D mark
   const QString strength = QStringLiteral("100.00");  // DM+ and DM- lie between 0 and 100
   const int trend_columns = trend_list_->FitColumns(
       {time, price, price, price, price, mark, strength, strength, QString()});
   const QRect trend = trend_list_->geometry();
   const QRect line = line_list_->geometry();
-  const int gap = DluX(2);
+  const int gap = Du(2);
   const int trend_width = trend_list_->OuterWidthFor(trend_columns);
   trend_list_->setFixedWidth(trend_width);
   line_list_->setGeometry(trend.left() + trend_width + gap, line.top(),
                           line.right() - (trend.left() + trend_width + gap) + 1, line.height());
   line_list_->FitColumns({time, price, price, price, price}, 4);
-  line_title_->move(line_list_->x() + DluX(4), line_title_->y());
+  line_title_->move(line_list_->x() + Du(4), line_title_->y());
 }
 
 void CTab2Panel::ResetDisplays() {

@@ -258,3 +258,48 @@ TEST_F(ChartViewTest, LabelsOfFillsCloseTogetherDoNotOverlap) {
 
 }  // namespace
 }  // namespace trevik
+
+namespace trevik {
+namespace {
+
+// A live refresh draws the panes one per turn of the event loop: nothing is drawn while the
+// handler that handed the snapshot over runs, and once the turns are taken every pane shows
+// what a view that drew it at once shows.
+TEST(ChartViewStepsTest, ALiveRefreshIsDrawnAPanePerTurnOfTheEventLoop) {
+  const auto snapshot = chart_testing::KnownSnapshot(1);
+  ChartView at_once;
+  ChartView in_steps;
+  for (ChartView* view : {&at_once, &in_steps}) {
+    view->resize(1000, 900);
+    view->SetViewport(ChartViewport{kCandles, 0});
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  }
+  at_once.Show(*snapshot);
+  EXPECT_FALSE(at_once.redraw_pending());
+
+  in_steps.ShowInSteps(*snapshot);
+  EXPECT_TRUE(in_steps.redraw_pending());
+  for (ChartPaneId id : kChartPanes) {
+    EXPECT_TRUE(in_steps.LinePoints(id, 0).empty()) << static_cast<int>(id);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&in_steps] { return !in_steps.redraw_pending(); }, 5000));
+  // The charts lay out their new margins on later turns; both views are compared settled.
+  QTest::qWait(100);
+  ASSERT_FALSE(in_steps.redraw_pending());
+  for (ChartPaneId id : kChartPanes) {
+    SCOPED_TRACE(static_cast<int>(id));
+    EXPECT_FALSE(in_steps.LinePoints(id, 0).empty());
+    EXPECT_EQ(in_steps.LinePoints(id, 0), at_once.LinePoints(id, 0));
+    EXPECT_EQ(in_steps.pane(id).DrawnValueLabels(), at_once.pane(id).DrawnValueLabels());
+  }
+  EXPECT_EQ(SortedLabels(in_steps), SortedLabels(at_once));
+
+  // A full redraw (a zoom) while panes wait draws them all at once and leaves none waiting.
+  in_steps.ShowInSteps(*snapshot);
+  in_steps.SetViewport(ChartViewport{kCandles / 2, 0});
+  EXPECT_FALSE(in_steps.redraw_pending());
+}
+
+}  // namespace
+}  // namespace trevik

@@ -95,7 +95,7 @@ TEST_F(PanelsShownWholeTest, ABillionWonDepositAndFiveDigitPricesFitEverywhere) 
   ASSERT_EQ(deposit->CellText(0, 0), "1,000,000,000");
   {
     SCOPED_TRACE("tab 1");
-    ExpectEverythingShownWhole(*tab1_, {1168, 1220, 1221});
+    ExpectEverythingShownWhole(*tab1_, {1168, 1220, 1221, 1222});
   }
   {
     SCOPED_TRACE("tab 2");
@@ -103,8 +103,12 @@ TEST_F(PanelsShownWholeTest, ABillionWonDepositAndFiveDigitPricesFitEverywhere) 
   }
   // The statistics columns as well.
   tab1_->SelectHistoryView(kHistoryDaily);
-  ExpectEverythingShownWhole(*tab1_, {});
+  ExpectEverythingShownWhole(*tab1_, {1222});
   tab1_->SelectHistoryView(kHistoryToday);
+  // The window refills the list on the panel's request; here the test does.
+  tab1_->RefreshTradeHistory();
+  ASSERT_EQ(tab1_->findChild<CTvListCtrl*>(QStringLiteral("1222"))->rowCount(), 1);
+  ExpectEverythingShownWhole(*tab1_, {1222});
   SaveScreenshot(*tab1_, "panel_tab1_billion_deposit");
   SaveScreenshot(*tab2_, "panel_tab2_billion_deposit");
 }

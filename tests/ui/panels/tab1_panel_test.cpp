@@ -320,7 +320,7 @@ TEST_F(Tab1PanelTest, Screenshot) {
   panel_->RefreshLines();
   panel_->RefreshSignalTexts();
   panel_->RefreshTradeHistory();
-  ExpectEverythingShownWhole(*panel_, {1168, 1220, 1221});
+  ExpectEverythingShownWhole(*panel_, {1168, 1220, 1221, 1222});
   SaveScreenshot(*panel_, "tab1_panel");
   Selector()->setCurrentIndex(kHistoryDaily);
   SaveScreenshot(*panel_, "tab1_panel_daily_statistics");

@@ -1,4 +1,3 @@
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -9,22 +8,16 @@
 #include <QTabWidget>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-#include "base/home_folder.h"
 #include "engine/time_zone_guard.h"
 #include "engine/trading_states.h"
-#include "persistence/settings_store.h"
-#include "ui/app/qt_clock.h"
-#include "ui/app/qt_message_loop.h"
+#include "support/live_window.h"
 #include "ui/app/sim_live_link.h"
 #include "ui/chart/chart_axis_labels.h"
 #include "ui/chart/chart_pane.h"
 #include "ui/chart/chart_view.h"
 #include "ui/chart/live_chart.h"
 #include "ui/list/tv_list_ctrl.h"
-#include "ui/login/login_dialog.h"
-#include "ui/main_window/main_panels.h"
 #include "ui/run_log/run_log_panel.h"
 #include "window_fixture.h"
 
@@ -36,67 +29,24 @@ namespace {
 // market's time is moved by the test, a second at a time.
 class LiveRunTest : public ::testing::Test {
  protected:
-  LiveRunTest() : zone_("Asia/Seoul"), database_(home_.path(), home_.path() / "key") {}
+  LiveRunTest() : zone_("Asia/Seoul") {}
 
   void SetUp() override {
+    live_ = std::make_unique<test_support::LiveWindow>(home_.path(), prompter_, sounds_);
     std::string error;
-    ASSERT_TRUE(CreateHomeFolders(HomeFoldersOf(home_.path().string()), error)) << error;
-    database_.CreateCommonTables();
-    store_ = std::make_unique<TradeStore>(database_);
-    // The seconds are posted by the test below, never by the machine's clock.
-    clock_.SetSecondInterval(24 * 3600 * 1000);
-    link_ = SimLiveLink::Open(SimLiveLink::Parts{loop_,
-                                                 clock_,
-                                                 display_,
-                                                 home_.path(),
-                                                 [this] { return elapsed_ms_; },
-                                                 0,
-                                                 nullptr,
-                                                 {},
-                                                 {}},
-                              error);
-    ASSERT_NE(link_, nullptr) << error;
-    engine_ = std::make_unique<TradingEngine>(
-        EngineSetup{&display_, &link_->requests(), &clock_, store_.get(), home_.path(), {}});
-    link_->Attach(*engine_, loop_);
-    window_ = std::make_unique<CTolvenDlg>(MainWindowParts{
-        *engine_, database_, link_->commands(), prompter_, sounds_, clock_, home_.path(),
-        instances_, nullptr, QString(), CreateMainPanels, std::string()});
-    display_.Attach(window_.get());
-    loop_.SetReceiver(kMainWindow, window_.get());
+    ASSERT_TRUE(live_->Open({}, error)) << error;
+    window_ = &live_->window();
+    engine_ = &live_->engine();
+    link_ = &live_->link();
   }
 
-  void TearDown() override {
-    if (engine_ != nullptr) {
-      engine_->Shutdown();
-    }
-    loop_.SetReceiver(kMainWindow, nullptr);
-    display_.Attach(nullptr);
-    window_.reset();
-    engine_.reset();
-    link_.reset();
-    database_.CloseAll();
-  }
+  void TearDown() override { live_.reset(); }
 
   // Logs in with the demo account as a person would, with a trading window that covers the
   // simulated market's morning, and runs until the engine is ready.
   void StartDemoSession() {
-    // The trading window covers the simulated market's morning: the engine trades once started.
-    ASSERT_EQ(database_.OpenAccount(kSimDemoAccount), 1);
-    StrategySettings settings;
-    std::memcpy(settings.timer1_start_time, "0700", 5);
-    std::memcpy(settings.timer1_end_time, "0600", 5);
-    ASSERT_TRUE(SaveIndicatorSettings(database_, settings));
-    ASSERT_TRUE(SaveStrategySettings(database_, settings));
-
-    LoginValues login{};
-    CLoginDialog dialog(database_, login, prompter_, instances_, [] { return false; });
-    dialog.findChild<QCheckBox*>(QStringLiteral("1234"))->setChecked(true);
-    dialog.Confirm();
-    ASSERT_EQ(dialog.result(), kLoginConfirmed);
-    window_->show();
-    link_->LogIn(login);
-
+    std::string error;
+    ASSERT_TRUE(live_->LogInDemoAccount(error)) << error;
     ASSERT_TRUE(RunUntil([this] { return engine_->control().load_phase == kLoadPhaseReady; }, 120))
         << "load phase " << engine_->control().load_phase;
     EXPECT_TRUE(prompter_.notices.empty()) << prompter_.notices.front();
@@ -107,11 +57,7 @@ class LiveRunTest : public ::testing::Test {
   // the window's events (with the request thread's answers) are handled.
   void RunSeconds(int seconds) {
     for (int i = 0; i < seconds; ++i) {
-      elapsed_ms_ += 1000;
-      link_->Pump();
-      if (clock_.timer_running()) {
-        loop_.Post(Message{kMainWindow, kMsgTrDone, kEventTimer, -1});
-      }
+      live_->MoveMarket(1000);
       // The request thread answers within a few milliseconds; its calls are raised here.
       for (int round = 0; round < 5; ++round) {
         QTest::qWait(2);
@@ -147,22 +93,12 @@ class LiveRunTest : public ::testing::Test {
 
   TimeZoneGuard zone_;
   TempFolder home_;
-  CTradeDataBase database_;
-  std::unique_ptr<TradeStore> store_;
-  QtMessageLoop loop_;
-  QtClock clock_{loop_, [this] {
-                   if (window_ != nullptr) {
-                     window_->EndProgram();
-                   }
-                 }};
-  WindowDisplay display_{loop_};
-  std::int64_t elapsed_ms_ = 0;
   ScriptedPrompter prompter_;
   RecordingSounds sounds_;
-  InstanceCount instances_{1};
-  std::unique_ptr<SimLiveLink> link_;
-  std::unique_ptr<TradingEngine> engine_;
-  std::unique_ptr<CTolvenDlg> window_;
+  std::unique_ptr<test_support::LiveWindow> live_;
+  CTolvenDlg* window_ = nullptr;
+  TradingEngine* engine_ = nullptr;
+  SimLiveLink* link_ = nullptr;
 };
 
 TEST_F(LiveRunTest, TheDemoAccountLogsInLoadsAndTradesOverTheSimulatedBrokerage) {
@@ -193,12 +129,12 @@ TEST_F(LiveRunTest, TheDemoAccountLogsInLoadsAndTradesOverTheSimulatedBrokerage)
   ASSERT_TRUE(start->isEnabled());
   start->click();
   RunSeconds(3);
-  EXPECT_EQ(display_.GetTradingState(), kStateTrading);
+  EXPECT_EQ(live_->display().GetTradingState(), kStateTrading);
   // The operator's own lines reach the day's file as well as the list.
   EXPECT_NE(
       OnlyFileText(home_.path() / "Log").find(" 사용자에 의해 시작 명령이 전송되었습니다.\r\n"),
       std::string::npos);
-  EXPECT_TRUE(clock_.timer_running());
+  EXPECT_TRUE(live_->clock().timer_running());
 
   const QString folder = QString::fromUtf8(TREVIK_SCREENSHOT_DIR);
   ASSERT_TRUE(QDir().mkpath(folder));
@@ -253,6 +189,8 @@ TEST_F(LiveRunTest, TheChartIsWholeKeepsUpOnlyWhenSeenAndOpensInAWindowOfItsOwn)
       },
       60));
   ChartView* view = chart->view();
+  // The live refreshes are drawn a pane per turn of the event loop.
+  ASSERT_TRUE(QTest::qWaitFor([view] { return !view->redraw_pending(); }, 5000));
   const ChartSnapshot& shown = chart->snapshot();
   ASSERT_GT(shown.trend.count, 100);
   ASSERT_GT(shown.bricks.count, 10);
@@ -320,6 +258,8 @@ TEST_F(LiveRunTest, TheChartIsWholeKeepsUpOnlyWhenSeenAndOpensInAWindowOfItsOwn)
   own->resize(1200, 900);
   RunSeconds(3);
   QTest::qWait(2 * kChartRefreshIntervalMs);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [view, own] { return !view->redraw_pending() && !own->view()->redraw_pending(); }, 5000));
   EXPECT_EQ(own->view()->LinePoints(ChartPaneId::kTrend, 0).size(),
             view->LinePoints(ChartPaneId::kTrend, 0).size());
   for (ChartPaneId id : kChartPanes) {

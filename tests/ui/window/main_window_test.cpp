@@ -541,8 +541,9 @@ TEST_F(MainWindowTest, ControlsSitAtTheirTemplatePlaces) {
   const struct {
     int id;
     QRect place;
-  } controls[] = {{1059, DuRect(7, 416, 43, 32)},
-                  {1166, DuRect(7, 86, 409, 323)},
+  } controls[] = {{1059, DuRect(7, window_template::kButtonRowTop, 43, 32)},
+                  {1166, DuRect(window_template::kTabAreaLeft, window_template::kTabAreaTop,
+                                window_template::kTabAreaWidth, window_template::kTabAreaHeight)},
                   {1011, DuRect(15, 47, 392, 32)}};
   for (const auto& c : controls) {
     const QWidget* control = Control<QWidget>(c.id);

@@ -115,22 +115,11 @@ bool SimBrokerage::Start(std::string& error) {
     return false;
   }
   // The terminal is "installed" once the brokerage has run in this home folder.
-  if (!InstallSimTerminal(options_.home, error)) {
-    return false;
-  }
-  // The item master file: a code that lies within another one goes after it.
-  std::vector<ItemMasterRecord> records;
+  std::vector<std::string> codes;
   for (const ItemMarket& item : items_) {
-    records.push_back(ItemMasterRecord{item.code, std::string(item.product->name_utf8),
-                                       item.product->decimals, item.product->tick_size, 1, 0});
+    codes.push_back(item.code);
   }
-  std::stable_sort(records.begin(), records.end(),
-                   [](const ItemMasterRecord& a, const ItemMasterRecord& b) {
-                     return a.code.size() > b.code.size();
-                   });
-  const std::filesystem::path master = SimItemMasterPath(options_.home);
-  if (!WriteItemMasterFile(master, records)) {
-    error = "cannot write " + master.string();
+  if (!InstallSimTerminalFiles(options_.home, codes, error)) {
     return false;
   }
 

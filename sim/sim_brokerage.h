@@ -63,6 +63,10 @@ class SimBrokerage final : public BrokerControl {
   std::string GetRealField(std::string_view text1, std::string_view feed_name,
                            std::int32_t field) override;
   std::string GetOrderField(std::string_view text1, std::int32_t field) override;
+  // Every row of an answer (texts 1, 4 and 3 of its data event) with its fields in order, as
+  // GetRowCount and GetOutput read them: for a host that passes the answer on whole.
+  std::vector<std::vector<std::pair<std::string, std::string>>> AnswerRows(
+      std::string_view text1, std::string_view text4, std::string_view text3) const;
   std::int32_t PlaceOrder(std::string_view key, std::string_view request_name,
                           std::string_view screen, std::string_view account, std::int32_t kind,
                           std::string_view item_code, std::int32_t quantity, std::string_view price,

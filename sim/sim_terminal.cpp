@@ -2,7 +2,11 @@
 
 #include <system_error>
 
+#include <algorithm>
+
 #include "base/atomic_file.h"
+#include "sim/item_master_writer.h"
+#include "sim/products.h"
 
 namespace trevik {
 namespace {
@@ -30,6 +34,31 @@ bool InstallSimTerminal(const std::filesystem::path& home, std::string& error) {
     return false;
   }
   if (!WriteFileAtomically(file, kControlFileText, {.make_folder = true}, error)) {
+    return false;
+  }
+  return true;
+}
+
+bool InstallSimTerminalFiles(const std::filesystem::path& home,
+                             const std::vector<std::string>& codes, std::string& error) {
+  if (!InstallSimTerminal(home, error)) {
+    return false;
+  }
+  // A code that lies within another one goes after it.
+  std::vector<ItemMasterRecord> records;
+  for (const std::string& code : codes) {
+    if (const SimProduct* product = FindSimProduct(code); product != nullptr) {
+      records.push_back(ItemMasterRecord{code, std::string(product->name_utf8), product->decimals,
+                                         product->tick_size, 1, 0});
+    }
+  }
+  std::stable_sort(records.begin(), records.end(),
+                   [](const ItemMasterRecord& a, const ItemMasterRecord& b) {
+                     return a.code.size() > b.code.size();
+                   });
+  const std::filesystem::path master = SimItemMasterPath(home);
+  if (!WriteItemMasterFile(master, records)) {
+    error = "cannot write " + master.string();
     return false;
   }
   return true;

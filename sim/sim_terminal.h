@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace trevik {
 
@@ -14,5 +15,11 @@ std::filesystem::path SimControlFilePath(const std::filesystem::path& home);
 // an existing file is left as it is. False with the reason when it cannot be written, or
 // when something other than a file is in its place.
 bool InstallSimTerminal(const std::filesystem::path& home, std::string& error);
+
+// The terminal's files of a home: the control file and the item master file of the items
+// (the simulated products of those codes; a code without a product is left out). A program
+// that trades over a brokerage server has its terminal files in its own home.
+bool InstallSimTerminalFiles(const std::filesystem::path& home,
+                             const std::vector<std::string>& codes, std::string& error);
 
 }  // namespace trevik

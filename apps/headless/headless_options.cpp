@@ -12,6 +12,7 @@
 #include "persistence/trade_database.h"
 #include "sim/civil_time.h"
 #include "sim/sim_settings.h"
+#include "wire/address.h"
 
 namespace trevik {
 namespace {
@@ -58,6 +59,35 @@ bool ReadSetting(std::string_view text, std::pair<std::string, std::int32_t>& se
   return true;
 }
 
+// A brokerage server is for paper trading: a simulated-time replay and the in-process
+// brokerage's market and faults do not go with it.
+bool CheckBrokerOptions(const HeadlessOptions& options, bool seed_given, std::string& error) {
+  if (options.broker.empty()) {
+    if (!options.broker_token_file.empty()) {
+      error = "--broker-token needs --broker";
+      return false;
+    }
+    return true;
+  }
+  wire::ServerAddress address;
+  if (!wire::ParseServerAddress(options.broker, address, error)) {
+    error = "--broker: " + error;
+    return false;
+  }
+  if (!options.realtime) {
+    error = "--broker needs --realtime: simulated-time replays stay in-process";
+    return false;
+  }
+  if (!options.ticks.empty() || seed_given || !options.faults.empty() ||
+      options.random_faults.count != 0 || !options.sim_settings.empty()) {
+    error =
+        "--broker excludes --ticks, --seed, --fault, --faults and --sim: the server makes the "
+        "market";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -68,7 +98,10 @@ constexpr std::string_view kHeadlessUsage[] = {
     "YYYYMMDDHHMMSS | --duration SECONDS] [--start-trading] [--no-fast-path] "
     "[--adopt-brokerage-position] [--summary-json "
     "FILE] [--alert-webhook URL] [--fault KIND[=VALUE][@YYYYMMDDHHMMSS]]... "
-    "[--faults random:SEED:COUNT] [--sim SETTING=VALUE]..."};
+    "[--faults random:SEED:COUNT] [--sim SETTING=VALUE]...",
+    "--broker unix:PATH|tcp:HOST:PORT [--broker-token FILE] --realtime [--home DIR] "
+    "[--account NUMBER] [--item CODE] [--set KEY=VALUE]... [--actions FILE] [--until "
+    "YYYYMMDDHHMMSS | --duration SECONDS] [--start-trading] [--summary-json FILE]"};
 
 constexpr OptionHelp kHeadlessOptions[] = {
     {"--home DIR",
@@ -134,6 +167,14 @@ constexpr OptionHelp kHeadlessOptions[] = {
      "Post the alerts (fills, closed sets, day limits, message boxes, the connection, a "
      "stopped start-up, the end) as JSON to this http(s) address, over alert_webhook_url of "
      "trevik.conf; the address is never shown beyond its host."},
+    {"--broker unix:PATH|tcp:HOST:PORT",
+     "Paper-trade against a brokerage server (trevik-simbroker) instead of the in-process "
+     "brokerage; needs --realtime. The program's clock follows the server's market clock "
+     "while connected. Simulated-time replays stay in-process: --ticks, --seed, --live-from, "
+     "--fault, --faults and --sim are refused with it."},
+    {"--broker-token FILE",
+     "With --broker tcp:...: the file holding the server's token (the server's "
+     "HOME/simbroker.token). The token is never shown."},
     {"--help", "Print this help and end."},
 };
 
@@ -255,6 +296,10 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& op
         error = "--faults " + error;
         return false;
       }
+    } else if (arg == "--broker") {
+      options.broker = value;
+    } else if (arg == "--broker-token") {
+      options.broker_token_file = value;
     } else if (arg == "--realtime") {
       options.realtime = true;
     } else if (arg == "--start-trading") {
@@ -282,7 +327,7 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& op
     error = "--until and --duration exclude each other";
     return false;
   }
-  return true;
+  return CheckBrokerOptions(options, seed_given, error);
 }
 
 }  // namespace trevik

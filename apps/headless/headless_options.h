@@ -34,6 +34,10 @@ struct HeadlessOptions {
   SimRandomFaults random_faults;          // --faults random:SEED:COUNT
   std::vector<std::string> sim_settings;  // --sim KEY=VALUE, in order
   bool help = false;                      // --help: print the usage and end
+  // --broker unix:PATH|tcp:HOST:PORT: paper trading against a brokerage server instead of the
+  // in-process brokerage; --broker-token FILE: the server's token for TCP.
+  std::string broker;
+  std::string broker_token_file;
 };
 
 // The seconds a run on the generated market lasts when neither --until nor --duration is given.

@@ -16,6 +16,7 @@
 #include "alerts/alert_center.h"
 #include "apps/headless/console_display.h"
 #include "apps/headless/operator_actions.h"
+#include "apps/headless/remote_run.h"
 #include "apps/headless/run_summary.h"
 #include "apps/session/book_audit.h"
 #include "apps/session/simulated_session.h"
@@ -424,6 +425,10 @@ void RequestHeadlessStop() {
   g_stop_requested = 1;
 }
 
+bool HeadlessStopRequested() {
+  return g_stop_requested != 0;
+}
+
 int RunHeadless(const HeadlessOptions& options) {
   RunPlan plan;
   if (!PlanRun(options, plan)) {
@@ -441,6 +446,17 @@ int RunHeadless(const HeadlessOptions& options) {
   }
   ConsoleDisplay display;
   AlertingDisplay alerting_display(display, alerts);
+  if (!options.broker.empty()) {
+    ServerRunPlan server_plan{plan.home,
+                              plan.login,
+                              plan.item_code,
+                              plan.actions,
+                              plan.until,
+                              [&options, &plan](CTradeDataBase& database, std::string& why) {
+                                return StoreChoices(options, plan, database, why);
+                              }};
+    return RunHeadlessOverServer(options, server_plan, alerts, display, alerting_display);
+  }
   SimulatedSessionSetup setup;
   setup.sim = SimOptionsFor(options, plan);
   setup.display = &alerting_display;

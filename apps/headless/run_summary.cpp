@@ -44,13 +44,20 @@ std::string JsonText(const std::string& text) {
 RunSummary SummarizeRun(const RunTotals& totals, const TradingEngine& engine,
                         const SimBrokerage& sim, CTradeDataBase& database,
                         const AuditFigures& audit) {
+  RunSummary summary = SummarizeRun(totals, engine, database, audit);
+  summary.broker_known = true;
+  summary.broker_closed_contracts = sim.ContractsClosed();
+  summary.broker_position = sim.SignedPosition(totals.item_code);
+  return summary;
+}
+
+RunSummary SummarizeRun(const RunTotals& totals, const TradingEngine& engine,
+                        CTradeDataBase& database, const AuditFigures& audit) {
   RunSummary summary;
   summary.totals = totals;
   summary.audit = audit;
-  summary.broker_closed_contracts = sim.ContractsClosed();
   const ItemSlot& slot = engine.slot(0);
   summary.engine_position = SignedQuantity(slot.position.side, slot.position.quantity);
-  summary.broker_position = sim.SignedPosition(totals.item_code);
   summary.day_result_won = engine.day().day_result;
 
   // Sets closed during the run: their exit time lies between the run's first and last clock.
@@ -79,14 +86,19 @@ RunSummary SummarizeRun(const RunTotals& totals, const TradingEngine& engine,
 }
 
 void PrintSummary(const RunSummary& summary, std::FILE* out) {
+  // Over a brokerage server the brokerage's figures are the server's, not the program's.
+  char broker[16] = "-";
+  if (summary.broker_known) {
+    std::snprintf(broker, sizeof(broker), "%+d", summary.broker_position);
+  }
   std::fprintf(out,
                "--- 요약: 시각 %s, 틱 %" PRIu64
                ", 청산 %d건, 실현손익 %.2f달러, 수수료 %.2f달러, 당일손익 %.0f원, "
-               "포지션 %+d, 증권사 포지션 %+d, 장애 %" PRIu64 "건, 장부점검 %" PRIu64
+               "포지션 %+d, 증권사 포지션 %s, 장애 %" PRIu64 "건, 장부점검 %" PRIu64
                "건, 불일치 %" PRIu64 "건, 중복주문 %" PRIu64 "건\n",
                summary.totals.end_clock.c_str(), summary.totals.ticks, summary.closed_sets,
                summary.realized_profit, summary.fees, summary.day_result_won,
-               summary.engine_position, summary.broker_position, summary.audit.faults_injected,
+               summary.engine_position, broker, summary.audit.faults_injected,
                summary.audit.book_checks, summary.audit.book_mismatches,
                summary.audit.duplicate_orders);
 }
@@ -99,13 +111,15 @@ bool WriteSummaryJson(const RunSummary& summary, const std::filesystem::path& fi
                 "  \"ticks\": %" PRIu64
                 ",\n  \"closed_sets\": %d,\n  \"realized_profit\": %.2f,\n  \"fees\": %.2f,\n"
                 "  \"day_result_won\": %.0f,\n  \"engine_position\": %d,\n"
-                "  \"broker_position\": %d,\n  \"faults_injected\": %" PRIu64
-                ",\n  \"book_checks\": %" PRIu64 ",\n  \"book_mismatches\": %" PRIu64
-                ",\n  \"duplicate_orders\": %" PRIu64 ",\n  \"unsettled_checks\": %" PRIu64
-                ",\n  \"orders_while_away\": %" PRIu64 ",\n  \"closed_contracts\": %" PRId64
+                "  \"broker_known\": %s,\n  \"broker_position\": %d,\n"
+                "  \"faults_injected\": %" PRIu64 ",\n  \"book_checks\": %" PRIu64
+                ",\n  \"book_mismatches\": %" PRIu64 ",\n  \"duplicate_orders\": %" PRIu64
+                ",\n  \"unsettled_checks\": %" PRIu64 ",\n  \"orders_while_away\": %" PRIu64
+                ",\n  \"closed_contracts\": %" PRId64
                 ",\n  \"broker_closed_contracts\": %" PRId64 ",\n  \"wall_seconds\": %.3f\n",
                 summary.totals.ticks, summary.closed_sets, summary.realized_profit, summary.fees,
-                summary.day_result_won, summary.engine_position, summary.broker_position,
+                summary.day_result_won, summary.engine_position,
+                summary.broker_known ? "true" : "false", summary.broker_position,
                 audit.faults_injected, audit.book_checks, audit.book_mismatches,
                 audit.duplicate_orders, audit.unsettled_checks, audit.orders_while_away,
                 summary.closed_contracts, summary.broker_closed_contracts,

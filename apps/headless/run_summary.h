@@ -33,6 +33,9 @@ struct RunSummary {
   double fees = 0.0;
   double day_result_won = 0.0;
   std::int32_t engine_position = 0;
+  // The brokerage's figures: known in-process; over a brokerage server they are the server's
+  // (broker_known false, the two figures 0).
+  bool broker_known = false;
   std::int32_t broker_position = 0;
   // Contracts exited by the stored closed sets, and closed at the brokerage, in this run.
   std::int64_t closed_contracts = 0;
@@ -43,6 +46,9 @@ struct RunSummary {
 RunSummary SummarizeRun(const RunTotals& totals, const TradingEngine& engine,
                         const SimBrokerage& sim, CTradeDataBase& database,
                         const AuditFigures& audit);
+// Without the brokerage's own figures (a run over a brokerage server).
+RunSummary SummarizeRun(const RunTotals& totals, const TradingEngine& engine,
+                        CTradeDataBase& database, const AuditFigures& audit);
 
 // One line for people, at the end of the run log.
 void PrintSummary(const RunSummary& summary, std::FILE* out);

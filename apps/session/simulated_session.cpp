@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "engine/clock_text.h"
-#include "engine/item_master.h"
 
 namespace trevik {
 namespace {
@@ -21,7 +20,6 @@ std::unique_ptr<SimulatedSession> SimulatedSession::Open(const SimulatedSessionS
     return nullptr;
   }
   std::unique_ptr<SimulatedSession> session(new SimulatedSession());
-  session->display_ = setup.display;
   session->sim_ = SimBrokerage::Open(setup.sim, error);
   if (session->sim_ == nullptr) {
     return nullptr;
@@ -31,54 +29,30 @@ std::unique_ptr<SimulatedSession> SimulatedSession::Open(const SimulatedSessionS
     error = "the simulated brokerage's clock is not a time: " + session->sim_->ClockText();
     return nullptr;
   }
-  const std::filesystem::path& home = setup.sim.home;
-  session->database_ = setup.secret_key_file.empty()
-                           ? std::make_unique<CTradeDataBase>(home)
-                           : std::make_unique<CTradeDataBase>(home, setup.secret_key_file);
-  if (session->database_->CreateCommonTables() != 1) {
-    error = "the trade store in " + home.string() + " cannot be written";
+  session->parts_ = EngineAssembly::Open(
+      EngineAssemblySetup{session->sim_.get(), setup.sim.home, start_epoch, setup.display,
+                          setup.secret_key_file, setup.full_indicator_recompute, setup.events,
+                          setup.order_observer},
+      error);
+  if (session->parts_ == nullptr) {
     return nullptr;
   }
-  session->store_ = std::make_unique<TradeStore>(*session->database_);
-  session->loop_ = std::make_unique<SimulatedLoop>(start_epoch);
-  SimulatedLoop& loop = *session->loop_;
-  BrokerLinkSetup link_setup{session->sim_.get(), setup.display, &loop.clock(), &loop,
-                             TrThreadForm::kQueued};
-  link_setup.events = setup.events;
-  link_setup.order_observer = setup.order_observer;
-  session->link_ = std::make_unique<BrokerLink>(link_setup);
-  EngineSetup engine_setup{setup.display, session->link_.get(),
-                           &loop.clock(), session->store_.get(),
-                           home,          DefaultItemMasterPath(home)};
-  engine_setup.full_indicator_recompute = setup.full_indicator_recompute;
-  engine_setup.events = setup.events;
-  session->engine_ = std::make_unique<TradingEngine>(engine_setup);
-  session->link_->Attach(*session->engine_);
-  session->receiver_ = std::make_unique<EngineEventReceiver>(*session->engine_);
-  loop.SetReceiver(kMainWindow, session->receiver_.get());
-  loop.SetReceiver(kLinkTarget, session->link_.get());
   return session;
 }
 
 SimulatedSession::~SimulatedSession() {
-  if (loop_ != nullptr) {
-    loop_->SetReceiver(kMainWindow, nullptr);
-    loop_->SetReceiver(kLinkTarget, nullptr);
-  }
-  // The engine goes before the link it posts to, the link before the brokerage it calls.
-  engine_.reset();
-  link_.reset();
+  parts_.reset();
   sim_.reset();
 }
 
 void SimulatedSession::LogIn(const LoginValues& login) {
-  link_->LogIn(login);
+  parts_->link().LogIn(login);
   Drain();
 }
 
 bool SimulatedSession::Drain() {
   for (int round = 0; round < kDrainRounds; ++round) {
-    if (sim_->DeliverEvents() == 0 && loop_->RunPending() == 0) {
+    if (sim_->DeliverEvents() == 0 && parts_->loop().RunPending() == 0) {
       return true;
     }
   }
@@ -87,24 +61,25 @@ bool SimulatedSession::Drain() {
 
 void SimulatedSession::StepSecond() {
   char clock[kClockTextSize];
-  FormatClockText(LocalTimeOf(loop_->now() + 1), clock);
+  FormatClockText(LocalTimeOf(parts_->loop().now() + 1), clock);
   sim_->AdvanceTo(std::string_view(clock, 14));
-  loop_->StepSecond();
-  link_->CheckWaits();
+  parts_->loop().StepSecond();
+  parts_->link().CheckWaits();
   Drain();
 }
 
 void SimulatedSession::Shutdown() {
-  engine_->Shutdown();
+  parts_->engine().Shutdown();
   Drain();
 }
 
 bool SimulatedSession::EndedOnError() const {
-  return link_->login_failed() || link_->startup_stopped() || engine_->control().startup_failed;
+  return parts_->link().login_failed() || parts_->link().startup_stopped() ||
+         parts_->engine().control().startup_failed;
 }
 
 bool SimulatedSession::Finished() const {
-  return EndedOnError() || loop_->quit_requested() || engine_->control().shut_down;
+  return EndedOnError() || parts_->loop().quit_requested() || parts_->engine().control().shut_down;
 }
 
 }  // namespace trevik

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/session/engine_assembly.h"
 #include "broker/broker_link.h"
 #include "engine/book/trade_store.h"
 #include "engine/login_values.h"
@@ -57,7 +58,7 @@ class SimulatedSession {
   // Runs an operator action (a button of the window) and handles what it caused.
   template <typename Action>
   void Operate(Action&& action) {
-    action(*engine_);
+    action(parts_->engine());
     Drain();
   }
 
@@ -71,25 +72,20 @@ class SimulatedSession {
   // end, the exit when flat, or a quit request).
   bool Finished() const;
 
-  TradingEngine& engine() { return *engine_; }
-  const TradingEngine& engine() const { return *engine_; }
+  TradingEngine& engine() { return parts_->engine(); }
+  const TradingEngine& engine() const { return parts_->engine(); }
   SimBrokerage& sim() { return *sim_; }
   const SimBrokerage& sim() const { return *sim_; }
-  BrokerLink& link() { return *link_; }
-  SimulatedLoop& loop() { return *loop_; }
-  CTradeDataBase& database() { return *database_; }
+  BrokerLink& link() { return parts_->link(); }
+  SimulatedLoop& loop() { return parts_->loop(); }
+  CTradeDataBase& database() { return parts_->database(); }
 
  private:
   SimulatedSession() = default;
 
-  DisplayPort* display_ = nullptr;
+  // The brokerage outlives the parts that call it.
   std::unique_ptr<SimBrokerage> sim_;
-  std::unique_ptr<CTradeDataBase> database_;
-  std::unique_ptr<TradeStore> store_;
-  std::unique_ptr<SimulatedLoop> loop_;
-  std::unique_ptr<BrokerLink> link_;
-  std::unique_ptr<TradingEngine> engine_;
-  std::unique_ptr<EngineEventReceiver> receiver_;
+  std::unique_ptr<EngineAssembly> parts_;
 };
 
 }  // namespace trevik

@@ -4,7 +4,7 @@
 #include "base/clock_zone.h"
 #include "base/core_dumps.h"
 #include "base/launcher_handoff.h"
-#include "ui/app/sim_live_link.h"
+#include "ui/app/program_link.h"
 #include "ui/app/trevik_app.h"
 #include "ui/main_window/main_panels.h"
 
@@ -20,28 +20,7 @@ int main(int argc, char** argv) {
   wiring.handoff = [program](const std::string& first_field, const std::string& home_option) {
     return trevik::LauncherHandoffAtStart(first_field, program, home_option);
   };
-  wiring.link = [](const trevik::LinkParts& parts,
-                   std::string& error) -> std::unique_ptr<trevik::LiveLink> {
-    double pace = 1.0;
-    if (!parts.sim_pace.empty() && !trevik::ReadSimPace(parts.sim_pace, pace)) {
-      error =
-          "the simulated market's pace (--sim-pace or sim_pace) is not a number above 0 and "
-          "at most 3600: " +
-          parts.sim_pace;
-      return nullptr;
-    }
-    return trevik::SimLiveLink::Open(trevik::SimLiveLink::Parts{parts.loop,
-                                                                parts.clock,
-                                                                parts.display,
-                                                                parts.home,
-                                                                {},
-                                                                200,
-                                                                parts.events,
-                                                                parts.sim_faults,
-                                                                {},
-                                                                pace},
-                                     error);
-  };
+  wiring.link = trevik::OpenProgramLink;
   wiring.panels = trevik::CreateMainPanels;
   return trevik::RunTrevik(argc, argv, wiring);
 }

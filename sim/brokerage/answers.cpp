@@ -292,6 +292,17 @@ std::int32_t SimBrokerage::GetRowCount(std::string_view text1, std::string_view 
   return 0;
 }
 
+std::vector<std::vector<std::pair<std::string, std::string>>> SimBrokerage::AnswerRows(
+    std::string_view text1, std::string_view text4, std::string_view text3) const {
+  const std::lock_guard lock(mutex_);
+  for (auto it = answers_.rbegin(); it != answers_.rend(); ++it) {
+    if (it->id == text1 && it->tr == text4 && it->request_name == text3) {
+      return it->rows;
+    }
+  }
+  return {};
+}
+
 std::string SimBrokerage::GetOutput(std::string_view text1, std::string_view text4,
                                     std::string_view text3, std::int32_t row,
                                     std::string_view field_name) {

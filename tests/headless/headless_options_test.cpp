@@ -27,6 +27,7 @@ const std::map<std::string, std::string> kSampleValues = {
     {"URL", "http://127.0.0.1:9/hook"},
     {"KIND[=VALUE][@YYYYMMDDHHMMSS]", "late-answer=20@20201201090000"},
     {"random:SEED:COUNT", "random:7:300"},
+    {"unix:PATH|tcp:HOST:PORT", "unix:/tmp/simbroker.sock"},
 };
 
 TEST(HeadlessOptionTable, EveryOptionOfTheTableIsKnownToTheParser) {
@@ -55,6 +56,41 @@ TEST(HeadlessOptionTable, EveryOptionOfTheTableIsKnownToTheParser) {
   std::string error;
   EXPECT_FALSE(ParseHeadlessOptions(2, unknown, options, error));
   EXPECT_NE(error.find("unknown"), std::string::npos);
+}
+
+TEST(HeadlessOptionTable, ABrokerageServerIsForPaperTradingOnly) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> arguments;
+    bool good;
+  };
+  const std::vector<Case> cases = {
+      {"paper trading", {"--broker", "unix:/tmp/s.sock", "--realtime"}, true},
+      {"tcp with a token",
+       {"--broker", "tcp:127.0.0.1:7317", "--broker-token", "t", "--realtime"},
+       true},
+      {"simulated time", {"--broker", "unix:/tmp/s.sock"}, false},
+      {"a tick file", {"--broker", "unix:/tmp/s.sock", "--realtime", "--ticks", "t.csv"}, false},
+      {"a seed", {"--broker", "unix:/tmp/s.sock", "--realtime", "--seed", "3"}, false},
+      {"a fault", {"--broker", "unix:/tmp/s.sock", "--realtime", "--fault", "reject"}, false},
+      {"a campaign",
+       {"--broker", "unix:/tmp/s.sock", "--realtime", "--faults", "random:1:2"},
+       false},
+      {"a brokerage setting",
+       {"--broker", "unix:/tmp/s.sock", "--realtime", "--sim", "spread_ticks=2"},
+       false},
+      {"not an address", {"--broker", "127.0.0.1:7317", "--realtime"}, false},
+      {"a token without a server", {"--broker-token", "t", "--realtime"}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"trevik-headless"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    HeadlessOptions options;
+    std::string error;
+    EXPECT_EQ(ParseHeadlessOptions(static_cast<int>(argv.size()), argv.data(), options, error),
+              c.good)
+        << c.name << ": " << error;
+  }
 }
 
 #ifdef TREVIK_HEADLESS_PROGRAM

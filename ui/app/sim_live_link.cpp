@@ -17,10 +17,6 @@ namespace {
 constexpr std::int64_t kCampaignDelaySeconds = 60;
 constexpr std::int64_t kCampaignSeconds = 12 * 3600;
 constexpr double kMaxSimPace = 3600.0;
-// How long one slice of brokerage events may hold the window's event loop: short, so that a
-// busy second of trades leaves room between slices for the window's paints and the operator's
-// clicks, also on a machine whose processor is shared.
-constexpr std::int64_t kSliceMs = 4;
 
 }  // namespace
 
@@ -105,25 +101,21 @@ std::unique_ptr<SimLiveLink> SimLiveLink::Open(const Parts& parts, std::string& 
 
 SimLiveLink::SimLiveLink(const Parts& parts, std::unique_ptr<SimBrokerage> sim,
                          std::int64_t start_epoch)
-    : parts_(parts), sim_(std::move(sim)), start_epoch_(start_epoch), pace_(parts.pace) {
+    : parts_(parts),
+      sim_(std::move(sim)),
+      start_epoch_(start_epoch),
+      pace_(parts.pace),
+      pump_([this] { Pump(); }, [this] { return sim_->DeliverEvents(1) > 0; }) {
   wall_.start();
   parts_.clock.SetEpochSource([this] { return SimulatedEpoch(); });
   BrokerLinkSetup link_setup{sim_.get(), &parts_.display, &parts_.clock, &parts_.loop,
                              TrThreadForm::kWorker};
   link_setup.events = parts_.events;
   link_ = std::make_unique<BrokerLink>(link_setup);
-  pace_timer_.setObjectName(QStringLiteral("sim_pace"));
-  pace_timer_.setTimerType(Qt::PreciseTimer);
-  connect(&pace_timer_, &QTimer::timeout, this, [this] { Pump(); });
-  continuation_.setObjectName(QStringLiteral("sim_slice"));
-  continuation_.setSingleShot(true);
-  continuation_.setInterval(0);
-  connect(&continuation_, &QTimer::timeout, this, &SimLiveLink::DeliverSlice);
 }
 
 SimLiveLink::~SimLiveLink() {
-  pace_timer_.stop();
-  continuation_.stop();
+  pump_.Stop();
   parts_.loop.SetReceiver(kLinkTarget, nullptr);
   // The request thread ends before the brokerage it calls goes.
   link_.reset();
@@ -140,12 +132,11 @@ void SimLiveLink::Attach(TradingEngine& engine, MessagePoster&) {
   link_->Attach(engine);
   commands_.Attach(&engine);
   parts_.loop.SetReceiver(kLinkTarget, link_.get());
-  if (parts_.pace_ms > 0) {
-    pace_timer_.start(parts_.pace_ms);
-  }
+  pump_.Start(parts_.pace_ms);
 }
 
 void SimLiveLink::LogIn(const LoginValues& login) {
+  parts_.display.WriteRunLog("모의 증권사를 프로그램 안에서 실행합니다");
   link_->LogIn(login);
 }
 
@@ -158,21 +149,7 @@ void SimLiveLink::Pump() {
     last_checked_second_ = now;
     link_->CheckWaits();
   }
-  DeliverSlice();
-}
-
-void SimLiveLink::DeliverSlice() {
-  // One event at a time until the slice's time is used; events raised here may queue more
-  // that are due at once, which the same slice or the next one takes.
-  QElapsedTimer slice;
-  slice.start();
-  bool more = true;
-  while (more && slice.elapsed() < kSliceMs) {
-    more = sim_->DeliverEvents(1) > 0;
-  }
-  if (more && !continuation_.isActive()) {
-    continuation_.start();
-  }
+  pump_.DeliverSlice();
 }
 
 }  // namespace trevik

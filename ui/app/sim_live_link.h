@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "broker/broker_link.h"
 #include "sim/sim_brokerage.h"
+#include "ui/app/live_event_pump.h"
 #include "ui/app/trevik_app.h"
 #include "ui/common/engine_commands.h"
 
@@ -87,7 +87,7 @@ class SimLiveLink final : public QObject, public LiveLink {
   // zero-time continuation, so the window's own events (painting, input) run in between.
   void Pump();
   // Whether due events wait for the continuation.
-  bool delivery_pending() const { return continuation_.isActive(); }
+  bool delivery_pending() const { return pump_.pending(); }
   // The simulated time now, seconds since 1970.
   std::int64_t SimulatedEpoch() const;
 
@@ -96,8 +96,6 @@ class SimLiveLink final : public QObject, public LiveLink {
 
  private:
   SimLiveLink(const Parts& parts, std::unique_ptr<SimBrokerage> sim, std::int64_t start_epoch);
-  // Raises due events for at most one slice; continues later when some are left.
-  void DeliverSlice();
 
   Parts parts_;
   std::unique_ptr<SimBrokerage> sim_;
@@ -105,8 +103,7 @@ class SimLiveLink final : public QObject, public LiveLink {
   double pace_ = 1.0;
   std::int64_t last_checked_second_ = -1;
   QElapsedTimer wall_;
-  QTimer pace_timer_;
-  QTimer continuation_;  // single shot, zero time: the next slice of due events
+  LiveEventPump pump_;
   EngineCommandForwarder commands_;
   std::unique_ptr<BrokerLink> link_;
 };

@@ -461,8 +461,9 @@ void TradingEngine::TickStep(int index) {
     slot.orders.positions_requested = true;
     requests_.PostRequest(kRequestPositions, 0, 0);
   }
-  TrendChartTick(index);
-  const bool new_brick = BaseChartTick(index);
+  const ChartSettings chart = ChartSettingsFor(index);
+  TrendChartTick(index, chart);
+  const bool new_brick = BaseChartTick(index, chart);
   if (new_brick) {
     DecisionStep(index, true);
   }

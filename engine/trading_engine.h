@@ -8,6 +8,7 @@
 
 #include "engine/book/order_report.h"
 #include "engine/book/restart_settlement.h"
+#include "engine/chart/chart_settings.h"
 #include "engine/day_limits.h"
 #include "engine/item_slot.h"
 #include "engine/login_values.h"
@@ -246,8 +247,10 @@ class TradingEngine {
 
   // Chart stages (candles, bricks, history).
   void CheckMinuteRoll(int slot);
-  void TrendChartTick(int slot);
-  bool BaseChartTick(int slot);  // true when a new brick formed
+  // The chart settings of the slot's item, made once for the parts of one tick.
+  ChartSettings ChartSettingsFor(int slot) const;
+  void TrendChartTick(int slot, const ChartSettings& chart);
+  bool BaseChartTick(int slot, const ChartSettings& chart);  // true when a new brick formed
   void HandleHistoryPage(int slot, std::int32_t code);
   void CreateChartWork(int slot);
   void FreeChartWork(int slot);

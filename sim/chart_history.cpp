@@ -45,11 +45,12 @@ ChartHistory::ChartHistory(std::size_t tick_capacity, std::size_t minute_capacit
       minutes_(std::max<std::size_t>(1, minute_capacity)) {}
 
 void ChartHistory::Add(const SimTick& tick) {
-  ticks_[trades_ % ticks_.size()] = tick;
+  ticks_[next_tick_slot_] = tick;
+  next_tick_slot_ = next_tick_slot_ + 1 == ticks_.size() ? 0 : next_tick_slot_ + 1;
   ++trades_;
   const std::int64_t minute = FloorDiv(tick.time, 60);
   if (minute_count_ > 0) {
-    Minute& last = minutes_[(minute_count_ - 1) % minutes_.size()];
+    Minute& last = minutes_[last_minute_slot_];
     if (last.minute == minute) {
       last.bar.close = tick.price;
       last.bar.high = std::max(last.bar.high, tick.price);
@@ -58,7 +59,10 @@ void ChartHistory::Add(const SimTick& tick) {
       return;
     }
   }
-  minutes_[minute_count_ % minutes_.size()] = Minute{
+  if (minute_count_ > 0) {
+    last_minute_slot_ = last_minute_slot_ + 1 == minutes_.size() ? 0 : last_minute_slot_ + 1;
+  }
+  minutes_[last_minute_slot_] = Minute{
       minute, SimCandle{minute * 60, tick.price, tick.price, tick.price, tick.price, tick.volume}};
   ++minute_count_;
 }

@@ -55,6 +55,10 @@ class ChartHistory {
   std::vector<Minute> minutes_;  // ring
   std::uint64_t trades_ = 0;
   std::uint64_t minute_count_ = 0;
+  // Where the rings go on, kept so that adding a trade divides nothing: trades_ and
+  // minute_count_ - 1 modulo the rings' sizes.
+  std::size_t next_tick_slot_ = 0;
+  std::size_t last_minute_slot_ = 0;
 };
 
 }  // namespace trevik

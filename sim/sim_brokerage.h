@@ -209,8 +209,9 @@ class SimBrokerage final : public BrokerControl {
   void LoseConnectionLocked(std::int64_t seconds);
   void QueueEvent(PendingEvent event);
   PendingEvent TextEvent(EventKind kind);
-  void WritePrice(const SimProduct& product, std::int32_t price_ticks, char* out,
-                  std::size_t size) const;
+  // The price's text into `out` (zero-terminated); returns its length (0 when it does not fit).
+  std::size_t WritePrice(const SimProduct& product, std::int32_t price_ticks, char* out,
+                         std::size_t size) const;
   std::int32_t NewOrder(std::string_view account, std::int32_t kind, std::string_view item_code,
                         std::int32_t quantity, std::string_view price, std::string_view price_type);
   std::int32_t CancelOrder(std::int32_t kind, std::string_view item_code,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -121,6 +122,10 @@ TickLineChecker::Result TickLineChecker::Take(std::string_view line, SimTick& ti
   if (!line.empty() && line.back() == '\r') {
     line.remove_suffix(1);
   }
+  if (plain_.Read(line, tick)) {
+    first_content_ = false;  // it starts with a digit: never the header
+    return InOrder(tick);
+  }
   line = TrimBlanks(line);
   if (line.empty()) {
     return Result::kSkipped;
@@ -135,6 +140,10 @@ TickLineChecker::Result TickLineChecker::Take(std::string_view line, SimTick& ti
     error_ = "line " + std::to_string(line_number_) + ": " + why;
     return Result::kBad;
   }
+  return InOrder(tick);
+}
+
+TickLineChecker::Result TickLineChecker::InOrder(const SimTick& tick) {
   if (has_previous_ && tick.time < previous_time_) {
     error_ = "line " + std::to_string(line_number_) + ": time is earlier than the line before";
     return Result::kBad;
@@ -145,7 +154,8 @@ TickLineChecker::Result TickLineChecker::Take(std::string_view line, SimTick& ti
 }
 
 std::unique_ptr<TickFileReader> TickFileReader::Open(const std::filesystem::path& file,
-                                                     double tick_size, std::string& error) {
+                                                     double tick_size, std::string& error,
+                                                     std::size_t read_size) {
   error.clear();
   if (!(tick_size > 0.0)) {
     error = file.string() + ": the item has no tick size";
@@ -158,13 +168,16 @@ std::unique_ptr<TickFileReader> TickFileReader::Open(const std::filesystem::path
   }
   // The file is read once from start to end.
   ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return std::unique_ptr<TickFileReader>(new TickFileReader(descriptor, file, tick_size));
+  return std::unique_ptr<TickFileReader>(new TickFileReader(
+      descriptor, file, tick_size, std::clamp<std::size_t>(read_size, 1, kBufferSize)));
 }
 
-TickFileReader::TickFileReader(int descriptor, std::filesystem::path file, double tick_size)
+TickFileReader::TickFileReader(int descriptor, std::filesystem::path file, double tick_size,
+                               std::size_t read_size)
     : descriptor_(descriptor),
       file_(std::move(file)),
       checker_(tick_size),
+      read_size_(read_size),
       buffer_(new char[kBufferSize]) {}
 
 TickFileReader::~TickFileReader() {
@@ -188,7 +201,8 @@ bool TickFileReader::Refill() {
     return false;
   }
   for (;;) {
-    const ssize_t got = ::read(descriptor_, buffer_.get() + end_, kBufferSize - end_);
+    const ssize_t got =
+        ::read(descriptor_, buffer_.get() + end_, std::min(kBufferSize - end_, read_size_));
     if (got < 0 && errno == EINTR) {
       continue;
     }

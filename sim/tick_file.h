@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/tick.h"
+#include "sim/ticks/plain_tick_line.h"
 
 namespace trevik {
 
@@ -34,7 +35,7 @@ class TickLineChecker {
  public:
   enum class Result { kTick, kSkipped, kBad };
 
-  explicit TickLineChecker(double tick_size) : tick_size_(tick_size) {}
+  explicit TickLineChecker(double tick_size) : tick_size_(tick_size), plain_(tick_size) {}
 
   // One line as it stands in the file (without its "\n").
   Result Take(std::string_view line, SimTick& tick);
@@ -43,7 +44,11 @@ class TickLineChecker {
   std::uint64_t line_number() const { return line_number_; }
 
  private:
+  // The line's time against the line before; kBad with the error when it is earlier.
+  Result InOrder(const SimTick& tick);
+
   double tick_size_;
+  PlainTickLine plain_;  // most lines; the others get the full reading
   std::uint64_t line_number_ = 0;
   bool first_content_ = true;
   bool has_previous_ = false;
@@ -55,11 +60,17 @@ class TickLineChecker {
 // the file.
 class TickFileReader {
  public:
-  static constexpr std::size_t kBufferSize = 1 << 18;
+  static constexpr std::size_t kBufferSize = 1 << 18;  // the longest line it reads
+  // What a reader that does much between its trades asks of the file at a time: the lines
+  // it reads next are still in the processor's cache, and the copy does not push out the
+  // caller's own data.
+  static constexpr std::size_t kSmallReads = 1 << 14;
 
-  // Null with the reason when the file cannot be opened or the item has no tick size.
+  // Null with the reason when the file cannot be opened or the item has no tick size. Each
+  // read asks for at most `read_size` bytes (at most kBufferSize).
   static std::unique_ptr<TickFileReader> Open(const std::filesystem::path& file, double tick_size,
-                                              std::string& error);
+                                              std::string& error,
+                                              std::size_t read_size = kBufferSize);
   ~TickFileReader();
   TickFileReader(const TickFileReader&) = delete;
   TickFileReader& operator=(const TickFileReader&) = delete;
@@ -70,7 +81,8 @@ class TickFileReader {
   const std::string& error() const { return error_; }
 
  private:
-  TickFileReader(int descriptor, std::filesystem::path file, double tick_size);
+  TickFileReader(int descriptor, std::filesystem::path file, double tick_size,
+                 std::size_t read_size);
   // Moves the unread rest to the front and reads more; false at the end of the file.
   bool Refill();
   void Fail(const std::string& why);
@@ -78,6 +90,7 @@ class TickFileReader {
   int descriptor_;
   std::filesystem::path file_;
   TickLineChecker checker_;
+  std::size_t read_size_;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;  // first unread byte
   std::size_t end_ = 0;    // one past the last byte read

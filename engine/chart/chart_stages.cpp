@@ -29,11 +29,15 @@ void TradingEngine::CheckMinuteRoll(int index) {
   CheckMinuteCandleRoll(slots_[static_cast<std::size_t>(index)].chart, clock_text_);
 }
 
-void TradingEngine::TrendChartTick(int index) {
+ChartSettings TradingEngine::ChartSettingsFor(int index) const {
+  return ChartSettingsOf(settings_, slots_[static_cast<std::size_t>(index)],
+                         full_indicator_recompute_);
+}
+
+void TradingEngine::TrendChartTick(int index, const ChartSettings& chart) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
   FollowTrendExtremeOnTick(index);
-  const TrendTickResult result =
-      ApplyTrendTick(slot.chart, ChartSettingsOf(settings_, slot, full_indicator_recompute_));
+  const TrendTickResult result = ApplyTrendTick(slot.chart, chart);
   if (result.request.window != 0) {
     requests_.PostRequest(result.request.window, index, result.request.page);
   }
@@ -42,10 +46,10 @@ void TradingEngine::TrendChartTick(int index) {
   }
 }
 
-bool TradingEngine::BaseChartTick(int index) {
+bool TradingEngine::BaseChartTick(int index, const ChartSettings& chart) {
   ItemSlot& slot = slots_[static_cast<std::size_t>(index)];
-  if (!ApplyBaseTick(slot.chart, ChartSettingsOf(settings_, slot, full_indicator_recompute_),
-                     slot.quote.price, slot.quote.trade_date, slot.quote.trade_time)) {
+  if (!ApplyBaseTick(slot.chart, chart, slot.quote.price, slot.quote.trade_date,
+                     slot.quote.trade_time)) {
     return false;
   }
   if (counters_.bricks_since_entry != 0) {

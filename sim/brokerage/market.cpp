@@ -16,6 +16,36 @@ namespace {
 // The generated market's spread follows its activity, looked up once per quarter hour.
 constexpr std::int64_t kSpreadBlockSeconds = 900;
 
+// A number of units of the last of `decimals` decimals as a decimal text: its digits with the
+// point put in, "0." and zeros before them when it is below one. Empty when the text and its
+// zero do not fit in `size`. Returns the length.
+std::size_t WriteScaled(std::int64_t value, std::size_t decimals, char* out, std::size_t size) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const auto count = static_cast<std::size_t>(end - digits);
+  const std::size_t whole = count > decimals ? count - decimals : 1;
+  if (whole + decimals + 2 > size) {
+    out[0] = '\0';
+    return 0;
+  }
+  std::size_t length = 0;
+  if (count > decimals) {
+    std::memcpy(out, digits, whole);
+    length = whole;
+  } else {
+    out[length++] = '0';
+  }
+  if (decimals > 0) {
+    out[length++] = '.';
+    const std::size_t shown = std::min(count, decimals);
+    std::memset(out + length, '0', decimals - shown);
+    std::memcpy(out + length + decimals - shown, end - shown, shown);
+    length += decimals;
+  }
+  out[length] = '\0';
+  return length;
+}
+
 }  // namespace
 
 void SimBrokerage::Activate(std::size_t index, std::uint64_t exact_count, bool exact) {
@@ -72,8 +102,8 @@ void SimBrokerage::Activate(std::size_t index, std::uint64_t exact_count, bool e
 bool SimBrokerage::ReplayNext(SimTick& tick) {
   std::string error;
   if (!replay_reader_) {
-    replay_reader_ =
-        TickFileReader::Open(options_.tick_file, items_[main_item_].product->tick_size, error);
+    replay_reader_ = TickFileReader::Open(options_.tick_file, items_[main_item_].product->tick_size,
+                                          error, TickFileReader::kSmallReads);
   }
   if (replay_reader_ && replay_reader_->Next(tick)) {
     return true;
@@ -142,11 +172,6 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
     return;
   }
   if (connected_ && item.feed_on) {
-    PendingEvent event{};
-    event.kind = EventKind::kReal;
-    event.due = tick.time;
-    event.item = index;
-    event.session = session_;
     const std::int64_t day = FloorDiv(tick.time, kSecondsPerDay);
     if (day != formatted_day_) {
       char clock[16];
@@ -154,31 +179,39 @@ void SimBrokerage::Consume(std::size_t index, bool live) {
       std::memcpy(formatted_date_, clock, 8);
       formatted_day_ = day;
     }
-    std::memcpy(event.real.date, formatted_date_, 8);
-    event.real.date[8] = '\0';
     const std::int64_t in_day = tick.time - day * kSecondsPerDay;
     const std::int64_t parts[3] = {in_day / 3600, in_day / 60 % 60, in_day % 60};
-    for (std::size_t i = 0; i < 3; ++i) {
-      event.real.time[2 * i] = static_cast<char>('0' + parts[i] / 10);
-      event.real.time[2 * i + 1] = static_cast<char>('0' + parts[i] % 10);
-    }
-    event.real.time[6] = '\0';
-    WritePrice(*item.product, tick.price, event.real.price, sizeof event.real.price);
-    event.real.book = false;
+    // The trade's record is written in its place in the queue (a slot of zeros); the book's,
+    // when it goes out too, is the same record with the best bid and ask.
+    SimRealRecord book_record;
+    queue_.Emplace(tick.time, [&](PendingEvent& event) {
+      event.kind = EventKind::kReal;
+      event.item = index;
+      event.session = session_;
+      SimRealRecord& real = event.real;
+      std::memcpy(real.date, formatted_date_, 8);
+      real.date_size = 8;
+      for (std::size_t i = 0; i < 3; ++i) {
+        real.time[2 * i] = static_cast<char>('0' + parts[i] / 10);
+        real.time[2 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+      }
+      real.time_size = 6;
+      real.price_size = WritePrice(*item.product, tick.price, real.price, sizeof real.price);
+      if (options_.quote_book_feed) {
+        book_record = real;
+      }
+    });
     if (options_.quote_book_feed) {
-      PendingEvent book{};
-      book.kind = EventKind::kReal;
-      book.due = event.due;
-      book.item = index;
-      book.session = session_;
-      book.real = event.real;
-      book.real.book = true;
-      WritePrice(*item.product, item.quote.bid, book.real.bid, sizeof book.real.bid);
-      WritePrice(*item.product, item.quote.ask, book.real.ask, sizeof book.real.ask);
-      queue_.Push(std::move(event));
-      queue_.Push(std::move(book));
-    } else {
-      queue_.Push(std::move(event));
+      queue_.Emplace(tick.time, [&](PendingEvent& event) {
+        event.kind = EventKind::kReal;
+        event.item = index;
+        event.session = session_;
+        SimRealRecord& real = event.real;
+        real = book_record;
+        real.book = true;
+        real.bid_size = WritePrice(*item.product, item.quote.bid, real.bid, sizeof real.bid);
+        real.ask_size = WritePrice(*item.product, item.quote.ask, real.ask, sizeof real.ask);
+      });
     }
     queued_.store(queue_.size(), std::memory_order_release);
   }
@@ -305,8 +338,8 @@ std::size_t SimBrokerage::QueuedEvents() const {
   return queue_.size();
 }
 
-void SimBrokerage::WritePrice(const SimProduct& product, std::int32_t price_ticks, char* out,
-                              std::size_t size) const {
+std::size_t SimBrokerage::WritePrice(const SimProduct& product, std::int32_t price_ticks, char* out,
+                                     std::size_t size) const {
   // Whole numbers only: a price of whole ticks is exact in units of its last decimal.
   if (&product != price_product_) {
     std::int64_t scale = 1;
@@ -319,12 +352,15 @@ void SimBrokerage::WritePrice(const SimProduct& product, std::int32_t price_tick
   }
   const std::int64_t scale = price_scale_;
   const std::int64_t value = static_cast<std::int64_t>(price_ticks) * price_units_;
+  if (value >= 0 && product.decimals >= 0) {
+    return WriteScaled(value, static_cast<std::size_t>(product.decimals), out, size);
+  }
   char digits[32];
   const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value / scale);
   std::size_t length = static_cast<std::size_t>(end - digits);
   if (error != std::errc{} || length + static_cast<std::size_t>(product.decimals) + 2 > size) {
     out[0] = '\0';
-    return;
+    return 0;
   }
   std::memcpy(out, digits, length);
   if (product.decimals > 0) {
@@ -337,6 +373,7 @@ void SimBrokerage::WritePrice(const SimProduct& product, std::int32_t price_tick
     length += static_cast<std::size_t>(product.decimals);
   }
   out[length] = '\0';
+  return length;
 }
 
 std::string SimBrokerage::PriceText(const SimProduct& product, std::int32_t price_ticks) const {

@@ -203,37 +203,36 @@ void SimBrokerage::ReleaseHeldBalance(std::int64_t not_before) {
   QueueEvent(std::move(event));
 }
 
+namespace {
+
+// The feed name as raised is the very text the brokerage holds; any other is compared.
+bool IsFeed(std::string_view name, const std::string& feed) {
+  return (name.data() == feed.data() && name.size() == feed.size()) || name == feed;
+}
+
+}  // namespace
+
 std::string SimBrokerage::GetRealField(std::string_view, std::string_view feed_name,
                                        std::int32_t field) {
   const std::lock_guard lock(mutex_);
-  if (feed_name == SimFeeds().quote_feed && !current_real_.book) {
-    switch (field) {
-      case 22:
-        return current_real_.date;
-      case 20:
-        return current_real_.time;
-      case 10:
-        return current_real_.price;
-      default:
-        return "";
-    }
+  const SimRealRecord& real = current_real_;
+  if (!IsFeed(feed_name, real.book ? SimFeeds().book_feed : SimFeeds().quote_feed)) {
+    return "";
   }
-  if (feed_name == SimFeeds().book_feed && current_real_.book) {
-    // The book carries the best bid (51) and the best ask (52).
-    switch (field) {
-      case 22:
-        return current_real_.date;
-      case 20:
-        return current_real_.time;
-      case 51:
-        return current_real_.bid;
-      case 52:
-        return current_real_.ask;
-      default:
-        return "";
-    }
+  switch (field) {
+    case 22:
+      return std::string(real.date, real.date_size);
+    case 20:
+      return std::string(real.time, real.time_size);
+    case 10:  // the trade's price
+      return real.book ? "" : std::string(real.price, real.price_size);
+    case 51:  // the book's best bid and best ask
+      return real.book ? std::string(real.bid, real.bid_size) : "";
+    case 52:
+      return real.book ? std::string(real.ask, real.ask_size) : "";
+    default:
+      return "";
   }
-  return "";
 }
 
 std::string SimBrokerage::GetOrderField(std::string_view text1, std::int32_t field) {

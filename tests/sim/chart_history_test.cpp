@@ -97,5 +97,25 @@ TEST(ChartHistory, TradesThatLeftTheRingAreNotServedAsAPartCandle) {
   EXPECT_TRUE(history.MinutePage(1, 400, "T12", -1).candles.empty());
 }
 
+// A ring of 300 minutes after 1,000 minutes of trades: the newest 300 minutes are served, each
+// with its own three trades, around the ring's end as well.
+TEST(ChartHistory, MinutesThatLeftTheRingAreNotServed) {
+  ChartHistory history(1 << 16, 300);
+  const std::int64_t start = Civil("20201201080000");
+  for (std::int32_t i = 0; i < 3000; ++i) {
+    history.Add(SimTick{start + static_cast<std::int64_t>(i) * 20, 1000 + i, 1, 0, 0});
+  }
+  const SimPage page = history.MinutePage(1, 400, "", -1);
+  ASSERT_EQ(page.candles.size(), 300U);
+  EXPECT_TRUE(page.next_key.empty());
+  for (std::size_t row = 0; row < page.candles.size(); ++row) {
+    const auto minute = static_cast<std::int32_t>(999 - row);
+    EXPECT_EQ(page.candles[row].start, start + minute * 60) << row;
+    EXPECT_EQ(page.candles[row].open, 1000 + 3 * minute) << row;
+    EXPECT_EQ(page.candles[row].close, 1000 + 3 * minute + 2) << row;
+    EXPECT_EQ(page.candles[row].volume, 3) << row;
+  }
+}
+
 }  // namespace
 }  // namespace trevik

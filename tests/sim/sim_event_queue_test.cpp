@@ -43,5 +43,40 @@ TEST(SimEventQueue, RaisesEventsByDueTimeThenByQueueOrder) {
   EXPECT_TRUE(queue.empty());
 }
 
+// Events made in their place are ordered as pushed ones are and start from zeros but their
+// due time; the line's slots are used again as it grows and empties, its order kept.
+TEST(SimEventQueue, EventsMadeInPlaceAndTheLineUsedAgain) {
+  SimEventQueue queue;
+  queue.Push(EventDue(20, 1));
+  queue.Emplace(10, [](SimPendingEvent& event) {  // earlier than the line's last: the heap
+    EXPECT_EQ(event.due, 10);
+    EXPECT_EQ(event.number, 0);
+    EXPECT_EQ(event.real.price[0], '\0');
+    EXPECT_EQ(event.texts, nullptr);
+    event.number = 2;
+  });
+  queue.Emplace(20, [](SimPendingEvent& event) { event.number = 3; });
+  EXPECT_EQ(Drain(queue, 9), std::vector<std::int32_t>{});
+  EXPECT_EQ(Drain(queue, 19), std::vector<std::int32_t>{2});
+  EXPECT_EQ(Drain(queue, 20), (std::vector<std::int32_t>{1, 3}));
+  EXPECT_TRUE(queue.empty());
+  // Around the ring many times, with the line growing past its slots while part-drained.
+  std::int32_t pushed = 0;
+  std::int32_t expected_next = 0;
+  for (std::int64_t second = 100; second < 400; ++second) {
+    for (int i = 0; i < 1 + second % 7; ++i) {
+      queue.Push(EventDue(second, pushed++));
+    }
+    for (const std::int32_t tag : Drain(queue, second - 3)) {
+      EXPECT_EQ(tag, expected_next++);
+    }
+  }
+  for (const std::int32_t tag : Drain(queue, 400)) {
+    EXPECT_EQ(tag, expected_next++);
+  }
+  EXPECT_EQ(expected_next, pushed);
+  EXPECT_TRUE(queue.empty());
+}
+
 }  // namespace
 }  // namespace trevik

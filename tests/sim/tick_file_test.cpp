@@ -129,8 +129,8 @@ class TickFileStreamTest : public ::testing::Test {
   std::filesystem::path file_;
 };
 
-// The reader sees the same trades as the text parser, across buffer refills, with "\r\n"
-// endings and without a "\n" after the last line.
+// The reader sees the same trades as the text parser, across buffer refills and reads of any
+// size, with "\r\n" endings and without a "\n" after the last line.
 TEST_F(TickFileStreamTest, ReadsLinesAcrossItsBufferAsTheTextParserDoes) {
   const int count = 40000;  // about 1.1 MB: four refills of the buffer
   for (const char* ending : {"\n", "\r\n"}) {
@@ -142,19 +142,23 @@ TEST_F(TickFileStreamTest, ReadsLinesAcrossItsBufferAsTheTextParserDoes) {
     std::string error;
     ASSERT_TRUE(ParseTickText(text, 0.25, expected, error)) << error;
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(count));
-    std::unique_ptr<TickFileReader> reader = TickFileReader::Open(file_, 0.25, error);
-    ASSERT_TRUE(reader) << error;
-    SimTick tick{};
-    std::size_t read = 0;
-    while (reader->Next(tick)) {
-      ASSERT_LT(read, expected.size());
-      EXPECT_EQ(tick.time, expected[read].time) << read;
-      EXPECT_EQ(tick.price, expected[read].price) << read;
-      EXPECT_EQ(tick.volume, expected[read].volume) << read;
-      ++read;
+    // Whole buffers, the replay's small reads, and reads shorter than a line.
+    for (const std::size_t read_size :
+         {TickFileReader::kBufferSize, TickFileReader::kSmallReads, std::size_t{7}}) {
+      std::unique_ptr<TickFileReader> reader = TickFileReader::Open(file_, 0.25, error, read_size);
+      ASSERT_TRUE(reader) << error;
+      SimTick tick{};
+      std::size_t read = 0;
+      while (reader->Next(tick)) {
+        ASSERT_LT(read, expected.size());
+        EXPECT_EQ(tick.time, expected[read].time) << read;
+        EXPECT_EQ(tick.price, expected[read].price) << read;
+        EXPECT_EQ(tick.volume, expected[read].volume) << read;
+        ++read;
+      }
+      EXPECT_EQ(reader->error(), "") << read_size;
+      EXPECT_EQ(read, expected.size()) << read_size;
     }
-    EXPECT_EQ(reader->error(), "");
-    EXPECT_EQ(read, expected.size());
     TickFileSummary summary;
     ASSERT_TRUE(ScanTickFile(file_, 0.25, summary, error)) << error;
     EXPECT_EQ(summary.trades, static_cast<std::uint64_t>(count));
@@ -183,6 +187,14 @@ TEST_F(TickFileStreamTest, ALineLongerThanTheBufferAndAnEmptyFileAreRefused) {
   std::string error;
   EXPECT_FALSE(ScanTickFile(file_, 0.25, summary, error));
   EXPECT_NE(error.find("line 2: the line is too long"), std::string::npos) << error;
+  // The same limit when the line comes in many small reads.
+  std::unique_ptr<TickFileReader> reader =
+      TickFileReader::Open(file_, 0.25, error, TickFileReader::kSmallReads);
+  ASSERT_TRUE(reader) << error;
+  SimTick tick{};
+  EXPECT_FALSE(reader->Next(tick));
+  EXPECT_NE(reader->error().find("line 2: the line is too long"), std::string::npos)
+      << reader->error();
   Write("time,price\r\n\r\n");
   EXPECT_FALSE(ScanTickFile(file_, 0.25, summary, error));
   EXPECT_NE(error.find("holds no trade"), std::string::npos) << error;

@@ -8,8 +8,8 @@
 #
 # Environment: TREVIK_HEADLESS (the program; default build/release/apps/headless/trevik-headless),
 # SOAK_HOME (the home folder; default a new temporary one, removed at the end), SOAK_SEED (the
-# seed of the kill moments), SOAK_MAX_DELAY_MS (the latest kill after a start, default 900),
-# SOAK_UNTIL (the replay's end in simulated time, default 20201208060000: seven days of the
+# seed of the kill moments), SOAK_MAX_DELAY_MS (the latest kill after a start, default 400),
+# SOAK_UNTIL (the replay's end in simulated time, default 20201231060000: a month of the
 # generated market, long enough for a hundred kills).
 #
 # Prints kills, refused restarts, inferred fills, lost and doubled closed sets (contracts the
@@ -36,8 +36,8 @@ if ! command -v sqlite3 >/dev/null; then
   exit 77
 fi
 seed=${SOAK_SEED:-$$}
-max_delay_ms=${SOAK_MAX_DELAY_MS:-900}
-until_time=${SOAK_UNTIL:-20201208060000}
+max_delay_ms=${SOAK_MAX_DELAY_MS:-400}
+until_time=${SOAK_UNTIL:-20201231060000}
 # The replay's end in the brokerage's civil seconds (its clock counts civil time as UTC).
 until_seconds=$(date -u -d "${until_time:0:4}-${until_time:4:2}-${until_time:6:2} ${until_time:8:2}:${until_time:10:2}:${until_time:12:2}" +%s) || exit 2
 home=${SOAK_HOME:-}
@@ -124,11 +124,12 @@ if grep -q "$refusal" "$out"; then
   refused=$((refused + 1))
 fi
 
-log=$(ls "$home"/Log/*.log 2>/dev/null | head -1)
+# Every day's run-log file: a month's replay writes one a day.
 inferred=0
-if [[ -n "$log" ]]; then
-  inferred=$(iconv -f CP949 -t UTF-8 "$log" 2>/dev/null | grep -ac "추정체결")
-fi
+for log in "$home"/Log/*.log; do
+  [[ -f "$log" ]] || continue
+  inferred=$((inferred + $(iconv -f CP949 -t UTF-8 "$log" 2>/dev/null | grep -ac "추정체결")))
+done
 state=$(ls "$home"/sim/brokerage*.state 2>/dev/null | head -1)
 database=$(ls "$home"/DataBase/qxvn_trevik2_*.db 2>/dev/null | head -1)
 if [[ -z "$state" || -z "$database" ]]; then
